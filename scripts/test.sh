@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test:
+#   1. the full build (warnings are errors) and its CTest suite, headless;
+#   2. the protocol and server tests again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
+#   3. each fuzz target for a few seconds (clang's libFuzzer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc)}
+bash scripts/install-deps.sh
+
+echo "== build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON >/dev/null
+cmake --build build -j"$JOBS"
+echo "== tests"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
+
+echo "== sanitizer build (protocol and server)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_GUI=OFF -DTESSALINE_SANITIZE=ON \
+  -DTESSALINE_WERROR=ON >/dev/null
+cmake --build build-asan -j"$JOBS"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$JOBS")
+
+if [ -f scripts/fuzz.sh ]; then
+  echo "== fuzz (short)"
+  FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash scripts/fuzz.sh
+fi
+echo "== all tests passed"

@@ -1,0 +1,22 @@
+#pragma once
+// One client connection: who signed on, in which division and context.
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <memory>
+
+class TStore;
+
+struct TSession {
+    int Id = 0;
+    QString ClientAddress; // as sent in the connect message
+    QString ClientName;
+    qint64 UserId = 0;     // 0 until a sign-on succeeds
+    qint64 DivisionId = 0; // 0 until chosen (or the user's only/default one)
+    QString Context;       // the application context created, empty until then
+    QDateTime SignedOnAt;
+    // Per-session working values a routine group keeps between calls
+    // (e.g. a pending verify-code change); never holds codes in the clear.
+    QHash<QString, QString> Vars;
+    TStore* Store = nullptr; // the session's own connection, owned by the listener
+};

@@ -1,0 +1,71 @@
+#pragma once
+// The call layer every area uses: CallRemote / CallRemoteString with a list of
+// typed values, each mapped to one call parameter.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+struct TParamRecord;
+
+// One value of a call. Kinds: integers, booleans, characters, floating point,
+// texts, nil, string lists, and objects that fill the parameter themselves.
+class TRpcValue {
+public:
+    enum Kind { Int, Bool, Char, Float, Text, Nil, NonNilPointer, Lines, Filler, Other };
+    TRpcValue(int v) : FKind(Int), FInt(v) {}
+    TRpcValue(qint64 v) : FKind(Int), FInt(v) {}
+    TRpcValue(bool v) : FKind(Bool), FInt(v ? 1 : 0) {}
+    TRpcValue(QChar v) : FKind(Char), FText(v) {}
+    TRpcValue(char v) : FKind(Char), FText(QChar::fromLatin1(v)) {}
+    TRpcValue(double v) : FKind(Float), FFloat(v) {}
+    TRpcValue(const QString& v) : FKind(Text), FText(v) {}
+    TRpcValue(const char* v) : FKind(Text), FText(QString::fromUtf8(v)) {}
+    TRpcValue(std::nullptr_t) : FKind(Nil) {}
+    TRpcValue(const QStringList& v) : FKind(Lines), FLines(v) {}
+    // An object offering the parameter interface: it fills the record itself.
+    static TRpcValue Fill(std::function<void(TParamRecord&)> filler) {
+        TRpcValue r(nullptr);
+        r.FKind = Filler;
+        r.FFiller = std::move(filler);
+        return r;
+    }
+    // A non-nil pointer (refused with "Pointer type must be nil.").
+    static TRpcValue Pointer(const void* p) {
+        TRpcValue r(nullptr);
+        r.FKind = p ? NonNilPointer : Nil;
+        return r;
+    }
+    // A value of a kind the broker cannot carry; kindNumber names it in the error.
+    static TRpcValue Unsupported(int kindNumber) {
+        TRpcValue r(nullptr);
+        r.FKind = Other;
+        r.FInt = kindNumber;
+        return r;
+    }
+
+    Kind GetKind() const { return FKind; }
+    qint64 IntValue() const { return FInt; }
+    double FloatValue() const { return FFloat; }
+    const QString& TextValue() const { return FText; }
+    const QStringList& LinesValue() const { return FLines; }
+    const std::function<void(TParamRecord&)>& FillerValue() const { return FFiller; }
+
+private:
+    Kind FKind;
+    qint64 FInt = 0;
+    double FFloat = 0;
+    QString FText;
+    QStringList FLines;
+    std::function<void(TParamRecord&)> FFiller;
+};
+
+using TRpcValues = QVector<TRpcValue>;
+
+// Runs the routine; the result lines are in SharedBroker's Results (see CallResults()).
+void CallRemote(const QString& RPCName, const TRpcValues& Values = {});
+// Runs the routine and returns its first result line ("" when none or not connected).
+QString CallRemoteString(const QString& RPCName, const TRpcValues& Values = {});
+// The result lines of the last CallRemote.
+QStringList CallResults();

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -42,11 +45,50 @@ int CodeFor(QMessageBox::StandardButton b) {
     }
 }
 
+// A QMessageBox that can still be dismissed when the flags ask for no buttons
+// (Escape or the close button then answer Cancel), and that centres itself on the
+// work area once its final size is known.
+class TFlagsMessageBox : public QMessageBox {
+public:
+    TFlagsMessageBox(QWidget* parent, QRect workArea) : QMessageBox(parent), FWorkArea(workArea) {}
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        if (FWorkArea.isValid())
+            move(FWorkArea.center() - rect().center());
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (buttons().isEmpty() && e->matches(QKeySequence::Cancel)) {
+            done(0);
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (buttons().isEmpty()) {
+            e->accept();
+            done(0);
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+
+private:
+    QRect FWorkArea;
+};
+
 int ShowWidgetBox(const QString& text, const QString& caption, int flags) {
     const mb::TBoxLayout layout = mb::LayoutForFlags(flags);
-    QMessageBox box(QApplication::activeWindow());
+    QWidget* active = QApplication::activeWindow();
+    QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+
+    TFlagsMessageBox box(active, area);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(caption);
+    // Messages are plain text: a server text holding "<...>" must show as written.
+    box.setTextFormat(Qt::PlainText);
     // Boxes written with CR-only line breaks must still break lines.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -66,26 +108,30 @@ int ShowWidgetBox(const QString& text, const QString& caption, int flags) {
         box.setDefaultButton(StandardFor(layout.DefaultButton));
     if (buttons.testFlag(QMessageBox::Cancel))
         box.setEscapeButton(QMessageBox::Cancel);
+    // The box is our own widget, so taking the main window's size here changes no
+    // other message and needs no restoring.
     if (QWidget* src = FontSource()) {
         QFont f = box.font();
-        f.setPointSizeF(src->font().pointSizeF());
+        const QFont from = src->font();
+        if (from.pointSizeF() > 0)
+            f.setPointSizeF(from.pointSizeF());
+        else if (from.pixelSize() > 0)
+            f.setPixelSize(from.pixelSize());
         box.setFont(f);
     }
-    // At least a quarter of the work area of the active window's monitor, centred on it.
-    QScreen* screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
-                                                   : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
+    // At least a quarter of the work area's width; the button row stays centred.
+    if (area.isValid()) {
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-            grid->addItem(new QSpacerItem(area.width() / 4, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+            grid->addItem(new QSpacerItem(area.width() / 4, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                           grid->rowCount(), 0, 1, grid->columnCount());
-        box.adjustSize();
-        box.move(area.center() - box.rect().center());
     }
+    if (auto* row = box.findChild<QDialogButtonBox*>())
+        row->setCenterButtons(true);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
+    // Only a box without buttons ends without one (Escape or closing it).
     if (!clicked)
-        return layout.Buttons.isEmpty() ? mb::IDCANCEL : mb::IDCANCEL;
+        return mb::IDCANCEL;
     return CodeFor(box.standardButton(clicked));
 }
 } // namespace

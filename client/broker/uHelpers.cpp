@@ -11,7 +11,15 @@ double StrToFloatDefault(const QString& Text, double Default) {
 double ServerDateFromText(const QString& Text) {
     if (!IsServerDateText(Text))
         return -1;
-    return StrToFloatDefault(Text, -1);
+    // The server writes its dates with a point whatever the workstation's locale;
+    // read through the locale, a point taken for a thousands separator would turn
+    // 3240101.1230 into a different number.
+    for (qsizetype i = 8; i < Text.size(); ++i)
+        if (Text[i] < QLatin1Char('0') || Text[i] > QLatin1Char('9'))
+            return -1;
+    bool ok = false;
+    const double v = Text.toDouble(&ok);
+    return ok ? v : -1;
 }
 
 void AssignLines(const QStringList* Source, QStringList* Dest) {

@@ -7,7 +7,7 @@ TBoxLayout LayoutForFlags(int flags) {
     TBoxLayout l;
     const bool second = flags & DefButton2;
     const bool third = flags & DefButton3;
-    switch (flags % 8) {
+    switch (flags & 7) { // flags mod 8, also for a stray sign bit
     case 0:
         l.Buttons = {IDOK};
         l.DefaultButton = IDOK;
@@ -35,7 +35,7 @@ TBoxLayout LayoutForFlags(int flags) {
     default: // 6, 7: no standard buttons and no default
         break;
     }
-    switch ((flags / 16) % 16) {
+    switch ((flags >> 4) & 15) {
     case 1: l.BoxIcon = Icon::Error; break;
     case 2: l.BoxIcon = Icon::Question; break;
     case 3: l.BoxIcon = Icon::Warning; break;
@@ -57,7 +57,9 @@ int ShowMessageBox(const QString& Text, const QString& Caption, int Flags) {
     if (Handler())
         return Handler()(Text, Caption, Flags);
     std::fprintf(stderr, "%s: %s\n", Caption.toLocal8Bit().constData(), Text.toLocal8Bit().constData());
-    return mb::LayoutForFlags(Flags).DefaultButton;
+    // A box without buttons is dismissed, which answers Cancel.
+    const int answer = mb::LayoutForFlags(Flags).DefaultButton;
+    return answer ? answer : mb::IDCANCEL;
 }
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {

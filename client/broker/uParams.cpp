@@ -120,13 +120,14 @@ void TMult::Clear() {
 }
 
 TParamRecord& TParams::Param(int i) {
-    if (i < 0)
+    // Count is 16-bit on the wire; a position past it would silently vanish from the call.
+    if (i < 0 || i > 0xFFFF - 1)
         throw ETessalineError(QStringLiteral("List index out of bounds (%1)").arg(i));
     if (size_t(i) >= FItems.size())
         FItems.resize(size_t(i) + 1);
     if (!FItems[size_t(i)]) {
         FItems[size_t(i)] = std::make_unique<TParamRecord>();
-        if (!FOwnerName.isNull())
+        if (FOwned)
             FItems[size_t(i)]->Mult.SetOwner(FOwnerName, i);
     }
     return *FItems[size_t(i)];
@@ -155,7 +156,8 @@ void TParams::Assign(const TParams& source) {
 
 void TParams::SetOwnerName(const QString& brokerName) {
     // A broker without a name still owns its list: the path then uses the default name.
-    FOwnerName = brokerName.isNull() ? QStringLiteral("") : brokerName;
+    FOwned = true;
+    FOwnerName = brokerName;
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i])
             FItems[i]->Mult.SetOwner(FOwnerName, int(i));

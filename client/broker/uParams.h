@@ -24,9 +24,15 @@ public:
     void Set(const QString& subscript, const QString& value);
     // Reading an absent subscript raises "<owner path>[sub]" CR LF "is undefined".
     QString Get(const QString& subscript) const;
-    // Access by position (0-based), for the wire writer and the call log.
-    const QString& ValueAt(int index) const { return FItems[index].second; }
-    void SetValueAt(int index, const QString& value) { FItems[index].second = value; }
+    // Access by position (0-based), for the wire writer and the call log; out of
+    // range reads as empty and writes nothing.
+    QString ValueAt(int index) const {
+        return index >= 0 && index < FItems.size() ? FItems[index].second : QString();
+    }
+    void SetValueAt(int index, const QString& value) {
+        if (index >= 0 && index < FItems.size())
+            FItems[index].second = value;
+    }
 
     quint16 Count() const { return quint16(FItems.size()); }
     QString First() const { return FItems.isEmpty() ? QString() : FItems.first().first; }
@@ -89,4 +95,5 @@ public:
 private:
     std::vector<std::unique_ptr<TParamRecord>> FItems;
     QString FOwnerName;
+    bool FOwned = false;
 };

@@ -36,26 +36,63 @@ QDate TWorkstationFormats::ParseShortDate(const QString& text) const {
 }
 
 double TWorkstationFormats::ParseNumber(const QString& text, bool* ok) const {
-    QString t = text.trimmed();
-    bool good = false;
-    double v = 0;
-    if (!t.isEmpty()) {
-        QString plain;
-        plain.reserve(t.size());
-        for (QChar c : t) {
-            if (c == FThousands)
-                continue;
-            plain += (c == FDecimal) ? QLatin1Char('.') : c;
+    // Strict reading: a thousands separator counts only between groups of three
+    // digits, so "2,5" typed on a US workstation is refused rather than read as 25.
+    const QString t = text.trimmed();
+    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    QString plain;
+    plain.reserve(t.size());
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool good = true;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        plain += t[i++];
+    int digits = 0, group = 0;
+    bool grouped = false;
+    while (i < n && good) {
+        const QChar c = t[i];
+        if (isDigit(c)) {
+            plain += c;
+            ++digits;
+            ++group;
+        } else if (c == FThousands && FThousands != FDecimal) {
+            good = group >= 1 && (grouped ? group == 3 : group <= 3);
+            grouped = true;
+            group = 0;
+        } else {
+            break;
         }
-        // Only digits, one point, a sign and an exponent make a number.
-        static const QLatin1String allowed("0123456789.+-eE");
-        bool chars = true;
-        for (QChar c : plain)
-            if (!QString(allowed).contains(c))
-                chars = false;
-        if (chars)
-            v = plain.toDouble(&good);
+        ++i;
     }
+    if (good && grouped && group != 3)
+        good = false;
+    if (good && i < n && t[i] == FDecimal) {
+        plain += QLatin1Char('.');
+        ++i;
+        while (i < n && isDigit(t[i])) {
+            plain += t[i++];
+            ++digits;
+        }
+    }
+    if (good && digits == 0)
+        good = false;
+    if (good && i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        plain += QLatin1Char('e');
+        ++i;
+        if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+            plain += t[i++];
+        int expDigits = 0;
+        while (i < n && isDigit(t[i])) {
+            plain += t[i++];
+            ++expDigits;
+        }
+        good = expDigits > 0;
+    }
+    if (i != n)
+        good = false;
+    double v = 0;
+    if (good)
+        v = plain.toDouble(&good); // C-locale read of the normalised text; fails on overflow
     if (ok)
         *ok = good;
     return good ? v : 0.0;

@@ -1,0 +1,175 @@
+#include "fAccess.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QQueue>
+#include <QTabWidget>
+#include <QTextToSpeech>
+#include <QWidget>
+
+namespace {
+TSpeechHandler& Handler() {
+    static TSpeechHandler h;
+    return h;
+}
+
+// One engine for the run, made on first use: starting one is slow and most
+// sessions never speak.
+class TSpeaker {
+public:
+    static TSpeaker& Instance() {
+        static TSpeaker s;
+        return s;
+    }
+    void Say(const QString& text) {
+        if (!Engine())
+            return;
+        if (FEngine->state() == QTextToSpeech::Speaking || !FQueue.isEmpty()) {
+            FQueue.enqueue(text);
+            return;
+        }
+        FEngine->say(text);
+    }
+
+private:
+    QTextToSpeech* Engine() {
+        if (FTried)
+            return FEngine;
+        FTried = true;
+        if (QTextToSpeech::availableEngines().isEmpty())
+            return nullptr;
+        FEngine = new QTextToSpeech(QCoreApplication::instance());
+        if (FEngine->state() == QTextToSpeech::Error) {
+            delete FEngine;
+            return nullptr;
+        }
+        QObject::connect(FEngine, &QTextToSpeech::stateChanged, FEngine, [this](QTextToSpeech::State s) {
+            if (s == QTextToSpeech::Ready && !FQueue.isEmpty())
+                FEngine->say(FQueue.dequeue());
+            else if (s == QTextToSpeech::Error)
+                FQueue.clear();
+        });
+        return FEngine;
+    }
+
+    QPointer<QTextToSpeech> FEngine;
+    QQueue<QString> FQueue;
+    bool FTried = false;
+};
+
+QString StripMnemonic(QString text) {
+    // "&&" is a literal ampersand; a single "&" only marks the access key.
+    text.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0xE000), QLatin1Char('&'));
+    return text.trimmed();
+}
+} // namespace
+
+namespace {
+TScreenReaderProbe& Probe() {
+    static TScreenReaderProbe p;
+    return p;
+}
+} // namespace
+
+bool ScreenReaderActive() {
+    return Probe() ? Probe()() : QAccessible::isActive();
+}
+
+TScreenReaderProbe SetScreenReaderProbe(TScreenReaderProbe probe) {
+    TScreenReaderProbe old = std::move(Probe());
+    Probe() = std::move(probe);
+    return old;
+}
+
+void SpeakText(const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (Handler()) {
+        Handler()(text);
+        return;
+    }
+    if (!QCoreApplication::instance())
+        return;
+    TSpeaker::Instance().Say(text);
+}
+
+TSpeechHandler SetSpeechHandler(TSpeechHandler handler) {
+    TSpeechHandler old = std::move(Handler());
+    Handler() = std::move(handler);
+    return old;
+}
+
+void SetAccessibleName(QWidget* widget, const QString& name) {
+    if (widget)
+        widget->setAccessibleName(name);
+}
+
+QString CaptionOf(QWidget* widget) {
+    if (!widget)
+        return QString();
+    if (auto* b = qobject_cast<QAbstractButton*>(widget))
+        if (!b->text().isEmpty())
+            return StripMnemonic(b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(widget))
+        if (!g->title().isEmpty())
+            return StripMnemonic(g->title());
+    // A label naming the control (its buddy) is the usual caption of an edit or list.
+    if (QWidget* top = widget->window()) {
+        const QList<QLabel*> labels = top->findChildren<QLabel*>();
+        for (QLabel* l : labels)
+            if (l->buddy() == widget && !l->text().isEmpty())
+                return StripMnemonic(l->text());
+    }
+    // A page of a tab control is named by its tab (its parent is the control's stack).
+    if (QWidget* stack = widget->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) {
+            const int i = tabs->indexOf(widget);
+            if (i >= 0)
+                return StripMnemonic(tabs->tabText(i));
+        }
+    if (auto* e = qobject_cast<QLineEdit*>(widget))
+        if (!e->placeholderText().isEmpty())
+            return e->placeholderText().trimmed();
+    return QString();
+}
+
+int NameChildControls(QWidget* window) {
+    if (!window)
+        return 0;
+    int named = 0;
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        // Labels are read by their own text; internal parts of Qt widgets carry no name.
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) ||
+            qobject_cast<QLabel*>(w) || !w->accessibleName().isEmpty())
+            continue;
+        const QString caption = CaptionOf(w);
+        if (caption.isEmpty())
+            continue;
+        w->setAccessibleName(caption);
+        ++named;
+    }
+    return named;
+}
+
+void SetStaticTextTabStop(QWidget* widget, bool tabStop) {
+    if (!widget)
+        return;
+    if (auto* l = qobject_cast<QLabel*>(widget)) {
+        Qt::TextInteractionFlags f = l->textInteractionFlags();
+        if (tabStop)
+            f |= Qt::TextSelectableByKeyboard;
+        else
+            f &= ~Qt::TextSelectableByKeyboard;
+        l->setTextInteractionFlags(f);
+    }
+    // Last: a label's interaction flags set a focus policy of their own.
+    widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::NoFocus);
+}

@@ -15,6 +15,9 @@ struct TSession {
     qint64 DivisionId = 0; // 0 until chosen (or the user's only/default one)
     QString Context;       // the application context created, empty until then
     QDateTime SignedOnAt;
+    // Seconds without a message before the listener closes the connection;
+    // reported to the client by "NQB GET BROKER INFO".
+    int IdleTimeoutSeconds = 3600;
     // Per-session working values a routine group keeps between calls
     // (e.g. a pending verify-code change); never holds codes in the clear.
     QHash<QString, QString> Vars;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,6 +20,20 @@ class TStmt {
 public:
     TStmt() = default;
     explicit TStmt(sqlite3_stmt* s) : FStmt(s) {}
+    // Resets when it goes out of scope: a result read only in part would
+    // otherwise keep the connection's read snapshot open, and the session's
+    // next filing would fail with "database is locked" under concurrency.
+    ~TStmt() {
+        if (FStmt)
+            Reset();
+    }
+    TStmt(TStmt&& o) noexcept : FStmt(o.FStmt) { o.FStmt = nullptr; }
+    TStmt& operator=(TStmt&& o) noexcept {
+        std::swap(FStmt, o.FStmt);
+        return *this;
+    }
+    TStmt(const TStmt&) = delete;
+    TStmt& operator=(const TStmt&) = delete;
     TStmt& Bind(int index, const QString& value); // 1-based; a null QString binds NULL
     TStmt& Bind(int index, qint64 value);
     TStmt& Bind(int index, int value) { return Bind(index, qint64(value)); }
@@ -81,3 +96,5 @@ private:
 
 // Creates or upgrades the schema of the database at path (migrations, each in a transaction).
 void MigrateStore(TStore& store);
+// The schema version MigrateStore brings a database to.
+int StoreSchemaVersion();

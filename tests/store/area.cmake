@@ -1,0 +1,2 @@
+set(AREA_KIND server)
+set(AREA_TIMEOUT 600)

@@ -56,10 +56,6 @@ QString DivisionCaption(const QString& DivisionLine);
 // Runs one call with literal parameters; the reply lines.
 QStringList SignonCall(TSignonBroker& Broker, const QString& Name, const QStringList& Literals = {});
 
-// ObscureText drawn again until the result holds no "^", so that scrambled
-// codes joined by "^" can be split apart on the server.
-QString ObscureCodePiece(const QString& Code);
-
 // The fixed value of the identity binding call, kept scrambled in the machine
 // settings ("Software\Tolva\Broker", value "IamApplication").
 QString IamApplicationValue();

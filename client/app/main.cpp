@@ -1,10 +1,66 @@
+#include "fBrokerCalls.h"
+#include "fBusyCursor.h"
+#include "fMain.h"
 #include "fMessageBox.h"
+#include "fServerChoice.h"
+#include "fSignon.h"
+#include "fSplash.h"
+#include "uBroker.h"
+#include "uCallLayer.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QStatusBar>
+
+namespace {
+// The windows that live for the whole run besides the main window (co-signer,
+// service connection, bridging comments) are created here by their areas.
+void CreateRunWindows(TfrmVoviradudiror& main) {
+    (void)main;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+
+    QPointer<TfrmSplashQRN> splash = new TfrmSplashQRN;
+    splash->show();
+    QApplication::processEvents();
+
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
+    SetApplicationHelpFile(QString::fromLatin1(DefaultHelpFile));
     InstallWidgetMessageBox();
-    return 0;
+    InstallBusyCursor();
+    InstallBrokerDialogs();
+    InstallSignonDialogs();
+
+    TfrmVoviradudiror frmVoviradudiror(TfrmVoviradudiror::TStartup::Skip, splash);
+    frmVoviradudiror.Hooks().ShowBrokerCalls = ShowBrokerCalls;
+    // The show-calls mode names the call in progress in the status bar.
+    SetShowCallsHandler([&frmVoviradudiror](const QString& name) {
+        QStatusBar* bar = frmVoviradudiror.statusBar();
+        if (name.isEmpty())
+            bar->clearMessage();
+        else
+            bar->showMessage(name);
+        bar->repaint();
+    });
+    // A lost connection ends the run, also while start-up is still running (before the message loop).
+    SetTerminateFunction([&frmVoviradudiror] {
+        frmVoviradudiror.EndProgram();
+        QCoreApplication::exit(1);
+    });
+    // The main window's creation is the whole start-up.
+    frmVoviradudiror.FormCreate();
+    SetMessageBoxFontSource(&frmVoviradudiror);
+    if (!frmVoviradudiror.ProgramEnded())
+        CreateRunWindows(frmVoviradudiror);
+
+    delete splash.data();
+
+    // A start-up that ended never shows the main window.
+    if (frmVoviradudiror.ProgramEnded() || ApplicationTerminating())
+        return 1;
+    frmVoviradudiror.show();
+    return app.exec();
 }

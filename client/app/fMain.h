@@ -1,0 +1,237 @@
+#pragma once
+// The main window: its creation is the whole start-up sequence, and it owns the
+// header, the page controls, the menus and the program-wide state of the run.
+#include "uProgramState.h"
+
+#include <QDate>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class TPageControl;
+class TQWComboBox;
+
+// The help file the application opens (no folder: the program's own folder is
+// made current first).
+inline constexpr const char* DefaultHelpFile = "Vedarezi_vazu_zava.chm";
+QString ApplicationHelpFile();
+void SetApplicationHelpFile(const QString& fileName);
+
+// Where the areas built on the main window attach. Each is optional; an unset
+// hook does nothing.
+struct TMainHooks {
+    std::function<void()> tsExitShow;          // Exit tab shown (note preparation)
+    std::function<void()> tsFlowShow;          // Flowsheet tab shown
+    std::function<void()> tsFlowHide;          // Flowsheet tab left
+    std::function<void()> tsUpHide;            // Pt Preferences tab left
+    std::function<void()> btnNEntryClick;      // refresh of the New Flow Sheet Entry summary
+    std::function<void()> FileProgressNote;    // file and sign the pending note at close
+    std::function<void(int context)> ShowHelp; // open the application's help file
+    std::function<void()> ShowAbout;           // Help > About
+    std::function<void()> ShowBrokerCalls;     // Help > Last Broker Call
+};
+
+class TfrmVoviradudiror : public QMainWindow {
+    Q_OBJECT
+public:
+    // Skip builds the window without running start-up (test harnesses, screenshots).
+    enum class TStartup { Run, Skip };
+    explicit TfrmVoviradudiror(TStartup startup = TStartup::Run, QWidget* splash = nullptr);
+    ~TfrmVoviradudiror() override;
+
+    TProgramState& State() { return FState; }
+    const TProgramState& State() const { return FState; }
+    TMainHooks& Hooks() { return FHooks; }
+
+    // The start-up sequence; runs at most once.
+    void FormCreate();
+    // True once start-up asked for the program to end: the window is never shown.
+    bool ProgramEnded() const { return FProgramEnded; }
+    // Ends the program from a start-up step: no further step runs.
+    void EndProgram();
+
+    void FormActivate();
+    // Returns from stay-on-top to the normal window style.
+    void ReturnToNormalStyle();
+
+    // The version check; shows its own dialog and returns false when this client may not run.
+    virtual bool CheckClientVersion();
+    // Applies the "PLOV PATIENT" answer; false (after its box, program ended) when no patient.
+    bool ApplyPatientLine(const QString& line);
+
+    void EnableChildControls(QWidget* Control, bool Enable);
+    void SetStaticTextTabStopTrue();
+    void SetDosingTabOrders();
+    void ToggleDemVisible();
+    // Read by the idle timeout: start-up has not yet loaded the record.
+    bool TimeoutCondition() const { return FCreateProgress < 70; }
+
+    // The patient named by the last "D=" argument (arguments[0] is the program), else current.
+    static QString PatientIdFromArguments(const QStringList& arguments, const QString& current);
+    // Nine digits show as 123-45-6789.
+    static QString DashedIdentifier(const QString& digits);
+    // The server's mm/dd/yy date, the century chosen within 50 years of today.
+    static QDate DateFromVisitDate(const QString& text);
+
+    // Handlers.
+    void mnuEditClick();
+    void mnuUndoClick();
+    void mnuCutClick();
+    void mnuCopyClick();
+    void mnuPasteClick();
+    void mnuDemographicsClick();
+    void mnuPtPreferencesClick();
+    void mnuFlowSheetClick();
+    void mnuEnterInformationClick();
+    void mnuExitTabClick();
+    void mnuUtilitiesClick();
+    void mnuTessalineHelpClick();
+    void pcMainChange();
+    void pcInfoChange(QWidget* page);
+    void btnNEntryClick();
+
+    // Own fields.
+    QPointer<QWidget> ReturnFocus;
+    QPointer<QWidget> FEditCtrl;
+    int FCreateProgress = 0;
+    bool FTabCutWarn = false;
+    bool FDosageWarn = false;
+    bool FICD10Active = false;
+    bool IndicChanging = false;
+    QString GeneratedNoteText;
+    QVector<tSeriesValues> SeriesValues;
+    // The heading of the reminder dialog, set once the patient is known.
+    QString ReminderHeading;
+    // Instruction lines the patient letters carry.
+    QStringList LetterInstructions;
+
+    // Header.
+    QFrame* pnlTop = nullptr;
+    QLabel* lblPname = nullptr;
+    QLabel* lblSSN = nullptr;
+    TQWComboBox* cbxIndic = nullptr;
+    TQWComboBox* cbxINRGoal = nullptr;
+    TQWComboBox* cbxSite = nullptr;
+    QGroupBox* gbxContactInfo = nullptr;
+    QFrame* pnlINR = nullptr;
+    QLabel* lblLastINR = nullptr;
+    QLabel* lblINRval = nullptr;
+    QLabel* lblINRdt = nullptr;
+    QLabel* lblComplex = nullptr;
+    QLabel* lblMSG = nullptr;
+    QLabel* lblSign = nullptr;
+    QLabel* lblTemp = nullptr;
+    QScrollArea* sbxPMsg = nullptr;
+
+    // Pages. Each page is an empty container with a layout for its area.
+    TPageControl* pcMain = nullptr;
+    QWidget* tsDem = nullptr;
+    QWidget* tsUp = nullptr;
+    QWidget* tsFlow = nullptr;
+    QWidget* tsInfo = nullptr;
+    TPageControl* pcInfo = nullptr;
+    QWidget* tsOLD = nullptr;
+    QWidget* tsNewFSEntry = nullptr;
+    QWidget* tsComplications = nullptr;
+    QWidget* tsHidden = nullptr;
+    QWidget* tsExit = nullptr;
+    QWidget* tsSTAT = nullptr;
+
+    // Controls the start-up and activation steps use until their areas own them.
+    QPushButton* btnNEntry = nullptr;
+    QLabel* lblNINRval = nullptr;
+    QLabel* lblNidate = nullptr;
+    QLabel* lblNdate = nullptr;
+    QLabel* lblNTWDval = nullptr;
+    QLineEdit* edtTotT = nullptr;
+    QLineEdit* edtTotM = nullptr;
+    QLineEdit* edtLoc = nullptr;
+    QDateEdit* dtpINR = nullptr;
+    QDateEdit* dtpComp = nullptr;
+    QPushButton* btnMA = nullptr;
+
+    // Menus.
+    QMenu* mnuFile = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuUndo = nullptr;
+    QAction* mnuCut = nullptr;
+    QAction* mnuCopy = nullptr;
+    QAction* mnuPaste = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* mnuDemographics = nullptr;
+    QAction* mnuPtPreferences = nullptr;
+    QAction* mnuFlowSheet = nullptr;
+    QMenu* mnuEnterInformation = nullptr;
+    QAction* mnuEnterOutsideLab = nullptr;
+    QAction* mnuNewFlowSheetEntry = nullptr;
+    QAction* mnuComplications = nullptr;
+    QAction* mnuExitTab = nullptr;
+    QAction* mnuUtilities = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuTessalineHelp = nullptr;
+    QAction* mnuHelpBroker = nullptr;
+    QAction* mnuAbout = nullptr;
+
+public:
+    void setVisible(bool visible) override;
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    // Start-up steps in their order. Those of areas not yet built do nothing.
+    void ResetStartState();           // 1
+    void StartIdleTimer();            // 2
+    void PrepareCallLog();            // 3
+    virtual void OpenServerSession(); // 4
+    void RaiseCountWidth();           // 5
+    void CheckVersionStep();          // 6
+    void ReadPatientArgument();       // 7
+    void StayOnTop();                 // 8
+    void SetInitialState();           // 9
+    void ReadSelectedPatient();       // 10, 11
+    void ApplyIdleTimeout();          // 12
+    void CheckPatient();              // 13
+    void SetProgrammerMenu();         // 14
+    void ReadProvider();              // 15
+    void LoadClinicList();            // 16
+    void LoadClinicParameters();      // 17
+    void LoadRecordFirstHalf();       // 18
+    void LoadRecordSecondHalf();      // 19
+    void LoadLettersAndGoals();       // 20
+    void RefreshNewEntry();           // 21
+    void ShowRateAndGoalColour();     // 22
+    void CheckMissedApptLetter();     // 23
+    void PrepareScreenReader();       // 24
+    void BringToFront();              // 25
+
+    // Step 2 of closing: the pending progress note is filed or deleted.
+    void FormClose();
+
+private:
+    void CreateHeader();
+    void CreatePages();
+    void CreateInterimControls();
+    void CreateMenus();
+    void PageShown(QWidget* page);
+    void PageLeft(QWidget* page);
+    QWidget* Named(const QString& name) const;
+
+    TProgramState FState;
+    TMainHooks FHooks;
+    QPointer<QWidget> FSplash;
+    bool FCreated = false;
+    bool FProgramEnded = false;
+    bool FFormClosed = false;
+};

@@ -1,0 +1,2 @@
+set(AREA_KIND core)
+set(AREA_TIMEOUT 120)

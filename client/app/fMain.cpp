@@ -94,6 +94,7 @@ TfrmVoviradudiror::TfrmVoviradudiror(TStartup startup, QWidget* splash) : FSplas
     CreateHeader();
     CreatePages();
     CreateInterimControls();
+    CreateAreas();
     CreateMenus();
 
     layout->addWidget(pnlTop);
@@ -216,6 +217,10 @@ void TfrmVoviradudiror::CreatePages() {
     connect(pcMain, &TPageControl::UserPageChanged, this, [this](QWidget*) { pcMainChange(); });
     connect(pcInfo, &TPageControl::UserPageChanged, this, &TfrmVoviradudiror::pcInfoChange);
     tsDem->installEventFilter(this);
+}
+
+// One object per area of the screen; each builds its controls on its page.
+void TfrmVoviradudiror::CreateAreas() {
 }
 
 // The few controls of later areas that the start-up and activation steps read or
@@ -620,7 +625,12 @@ void TfrmVoviradudiror::LoadRecordFirstHalf() {}
 void TfrmVoviradudiror::LoadRecordSecondHalf() {}
 
 // Salutation and letter name, outside INRs, percent in goal.
-void TfrmVoviradudiror::LoadLettersAndGoals() {}
+void TfrmVoviradudiror::LoadLettersAndGoals() {
+    LoadPercentInGoal();
+}
+
+// Percent in goal ("PLOV1 PCGOAL") on the Demographics tab.
+void TfrmVoviradudiror::LoadPercentInGoal() {}
 
 void TfrmVoviradudiror::RefreshNewEntry() {
     btnNEntryClick();

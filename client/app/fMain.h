@@ -159,6 +159,8 @@ public:
     QDateEdit* dtpComp = nullptr;
     QPushButton* btnMA = nullptr;
 
+    // Areas (created by CreateAreas, owned by the window).
+
     // Menus.
     QMenu* mnuFile = nullptr;
     QAction* mnuExit = nullptr;
@@ -210,6 +212,7 @@ protected:
     void LoadRecordFirstHalf();       // 18
     void LoadRecordSecondHalf();      // 19
     void LoadLettersAndGoals();       // 20
+    void LoadPercentInGoal();         // 20, its last part
     void RefreshNewEntry();           // 21
     void ShowRateAndGoalColour();     // 22
     void CheckMissedApptLetter();     // 23
@@ -223,6 +226,7 @@ private:
     void CreateHeader();
     void CreatePages();
     void CreateInterimControls();
+    void CreateAreas();
     void CreateMenus();
     void PageShown(QWidget* page);
     void PageLeft(QWidget* page);

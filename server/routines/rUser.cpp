@@ -2,6 +2,7 @@
 // parameters, security keys, the patient the user has selected and who the user is.
 #include "rRoutines.h"
 #include "rSession.h"
+#include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uStoreClinical.h"
 #include "uStoreUsers.h"
@@ -37,17 +38,6 @@ QStringList HasKeyRoutine(TCallContext& ctx) {
     return {held ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
-// The server's internal date-time form: YYYMMDD.HHMM with YYY = year - 1700.
-QString InternalDateTime(const QDateTime& t) {
-    const QDate d = t.date();
-    return QStringLiteral("%1%2%3.%4%5")
-        .arg(d.year() - 1700, 3, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.time().hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.time().minute(), 2, 10, QLatin1Char('0'));
-}
-
 // The patient asked for when there is one (every clinician signed on here may
 // open any patient of this server), else the patient selected for the user; 0 for none.
 qint64 PatientFor(TCallContext& ctx) {
@@ -78,7 +68,7 @@ QStringList Patient(TCallContext& ctx) {
     const std::optional<TPatientRow> p = id > 0 ? FindPatient(ctx.Store, id) : std::nullopt;
     if (!p)
         return {QStringLiteral("0")};
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = recdate::Now();
     QStringList pieces{QString::number(p->Id),
                        p->Name,
                        p->Sex,
@@ -88,7 +78,7 @@ QStringList Patient(TCallContext& ctx) {
                        now.toString(QStringLiteral("MM/dd/yy@hh:mm")),
                        ClinicKeyOf(ctx.Store, p->Id),
                        QString::number(TimeoutSecondsOf(ctx.Store, ctx.Session.UserId)),
-                       InternalDateTime(now)};
+                       recdate::InternalDateTime(now)};
     return {pieces.join(QLatin1Char('^'))};
 }
 

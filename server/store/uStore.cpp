@@ -68,10 +68,20 @@ TStore::TStore(const QString& path) : FPath(path) {
     }
     sqlite3_busy_timeout(FDb, 10000);
     sqlite3_extended_result_codes(FDb, 1);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
-    Exec("PRAGMA foreign_keys=ON");
-    MigrateStore(*this);
+    try {
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA foreign_keys=ON");
+        MigrateStore(*this);
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        for (auto& kv : FCache)
+            sqlite3_finalize(kv.second);
+        FCache.clear();
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw;
+    }
 }
 
 TStore::~TStore() {

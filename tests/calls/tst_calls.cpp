@@ -43,6 +43,8 @@ public:
         SetMaxCalls(100);
     }
     ~TCallEnvironment() {
+        // A test's cursor handler must not outlive the test's own variables.
+        TBusyCursor::SetHandler(nullptr);
         delete SharedBroker();
         ResetBrokerArguments();
         TRPCBroker::SetSignOnFunction(FPreviousSignOn);

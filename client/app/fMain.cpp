@@ -1,7 +1,12 @@
 #include "fMain.h"
 
+#include "fClinicSettings.h"
+#include "fDemGoals.h"
+#include "fFlowsheet.h"
 #include "fPageControl.h"
+#include "fPrefs.h"
 #include "fQWControls.h"
+#include "fRecordLoad.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uCallList.h"
@@ -221,6 +226,11 @@ void TfrmVoviradudiror::CreatePages() {
 
 // One object per area of the screen; each builds its controls on its page.
 void TfrmVoviradudiror::CreateAreas() {
+    FlowsheetArea = new TFlowsheetArea(*this);
+    RecordArea = new TRecordArea(*this, *FlowsheetArea);
+    DemGoals = new TDemGoals(*this);
+    ClinicSettings = new TClinicSettings(*this);
+    Prefs = new TPrefsArea(*this);
 }
 
 // The few controls of later areas that the start-up and activation steps read or
@@ -597,7 +607,10 @@ bool TfrmVoviradudiror::ApplyPatientLine(const QString& line) {
 void TfrmVoviradudiror::ApplyIdleTimeout() {}
 
 // The patient check ("PLOV1 PTCHECK") attaches here; it may end the program.
-void TfrmVoviradudiror::CheckPatient() {}
+void TfrmVoviradudiror::CheckPatient() {
+    if (!RecordArea->CheckPatient())
+        EndProgram();
+}
 
 void TfrmVoviradudiror::SetProgrammerMenu() {
     const bool programmer = HasSecurityKey(QString::fromLatin1(rpc::KeyProgMode));
@@ -612,32 +625,48 @@ void TfrmVoviradudiror::ReadProvider() {
     FState.UserInitials = Piece(line, 3);
 }
 
-// The clinic list ("PLOVSET GETCLINS") attaches here; it may end the program.
-void TfrmVoviradudiror::LoadClinicList() {}
+// The clinic list ("PLOVSET GETCLINS"); it may end the program.
+void TfrmVoviradudiror::LoadClinicList() {
+    ClinicSettings->LoadClinicList();
+}
 
-// The clinic parameters and indications attach here; they may end the program.
-void TfrmVoviradudiror::LoadClinicParameters() {}
+// The clinic parameters and indications; they may end the program.
+void TfrmVoviradudiror::LoadClinicParameters() {
+    ClinicSettings->LoadClinicParameters(FState.ClinicKey);
+}
 
 // Last HCT, local INR history and chart, last INR panel, address and phones.
-void TfrmVoviradudiror::LoadRecordFirstHalf() {}
+void TfrmVoviradudiror::LoadRecordFirstHalf() {
+    RecordArea->LoadFirstHalf();
+}
 
 // Record, lock, flowsheet, dosing and temporary entry, or the new-patient layout.
-void TfrmVoviradudiror::LoadRecordSecondHalf() {}
+void TfrmVoviradudiror::LoadRecordSecondHalf() {
+    if (!RecordArea->LoadSecondHalf())
+        EndProgram();
+}
 
 // Salutation and letter name, outside INRs, percent in goal.
 void TfrmVoviradudiror::LoadLettersAndGoals() {
+    RecordArea->LoadLettersAndOutsideInrs();
     LoadPercentInGoal();
 }
 
 // Percent in goal ("PLOV1 PCGOAL") on the Demographics tab.
-void TfrmVoviradudiror::LoadPercentInGoal() {}
+void TfrmVoviradudiror::LoadPercentInGoal() {
+    DemGoals->LoadPercentInGoal();
+}
 
 void TfrmVoviradudiror::RefreshNewEntry() {
     btnNEntryClick();
 }
 
 // Show rate, and the last-INR panel coloured against the goal.
-void TfrmVoviradudiror::ShowRateAndGoalColour() {}
+void TfrmVoviradudiror::ShowRateAndGoalColour() {
+    DemGoals->ShowRate();
+    if (!cbxINRGoal->Text().isEmpty())
+        DemGoals->ColourLastInr();
+}
 
 void TfrmVoviradudiror::CheckMissedApptLetter() {
     if (FState.NextDrawDate == 0)
@@ -706,6 +735,10 @@ void TfrmVoviradudiror::FormClose() {
 }
 
 // ---- operations used by the areas ----
+
+QString TfrmVoviradudiror::AddTop() {
+    return Prefs->AddTop();
+}
 
 void TfrmVoviradudiror::EnableChildControls(QWidget* Control, bool Enable) {
     if (!Control)

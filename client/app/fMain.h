@@ -38,6 +38,10 @@ struct TMainHooks {
     std::function<void(int context)> ShowHelp; // open the application's help file
     std::function<void()> ShowAbout;           // Help > About
     std::function<void()> ShowBrokerCalls;     // Help > Last Broker Call
+    std::function<void()> TabletsFromMilligrams; // dosing grid after a new pill strength
+    // The diagnosis search for "Other": lexicon application, encounter date, ICD-10 in force;
+    // answers code^text, or empty when nothing was chosen.
+    std::function<QString(int application, double date, bool icd10)> LookupOtherDiagnosis;
 };
 
 class TfrmVoviradudiror : public QMainWindow {
@@ -68,6 +72,8 @@ public:
     // Applies the "PLOV PATIENT" answer; false (after its box, program ended) when no patient.
     bool ApplyPatientLine(const QString& line);
 
+    // Files the patient record ("PLOV1 ADDTOP"); always answers an empty text.
+    QString AddTop();
     void EnableChildControls(QWidget* Control, bool Enable);
     void SetStaticTextTabStopTrue();
     void SetDosingTabOrders();
@@ -160,6 +166,11 @@ public:
     QPushButton* btnMA = nullptr;
 
     // Areas (created by CreateAreas, owned by the window).
+    class TClinicSettings* ClinicSettings = nullptr; // clinic, indication and goal boxes (header)
+    class TPrefsArea* Prefs = nullptr;               // Pt Preferences tab
+    class TDemGoals* DemGoals = nullptr; // goal statistics and reminder (Demographics)
+    class TFlowsheetArea* FlowsheetArea = nullptr; // history grid (Flowsheet)
+    class TRecordArea* RecordArea = nullptr;       // record load, chart and contact data (Demographics)
 
     // Menus.
     QMenu* mnuFile = nullptr;

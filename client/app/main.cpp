@@ -1,7 +1,9 @@
+#include "fApplication.h"
 #include "fBrokerCalls.h"
 #include "fBusyCursor.h"
 #include "fMain.h"
 #include "fMessageBox.h"
+#include "fPrefs.h"
 #include "fServerChoice.h"
 #include "fSignon.h"
 #include "fSplash.h"
@@ -16,12 +18,12 @@ namespace {
 // The windows that live for the whole run besides the main window (co-signer,
 // service connection, bridging comments) are created here by their areas.
 void CreateRunWindows(TfrmVoviradudiror& main) {
-    (void)main;
+    main.Prefs->CreateBridgeCommentDlg();
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
 
     QPointer<TfrmSplashQRN> splash = new TfrmSplashQRN;
     splash->show();

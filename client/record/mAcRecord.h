@@ -8,6 +8,10 @@
 #include <array>
 
 // Line 4 of the record, one field per caret piece (kept as text, as received).
+// In its own namespace: the server's store has a record row of the same name,
+// and programs that link both (the tests, the end-to-end run) must not mix
+// their constructors and destructors.
+namespace acrecord {
 struct TAcRecord {
     QString PatientIen;         // 1 (not read)
     QString InrGoal;            // 2 "2.0-3.0"
@@ -35,6 +39,8 @@ struct TAcRecord {
     bool operator==(const TAcRecord& o) const;
     bool operator!=(const TAcRecord& o) const { return !(*this == o); }
 };
+} // namespace acrecord
+using acrecord::TAcRecord;
 
 TAcRecord ParseAcRecord(const QString& line);
 // The line back: pieces 1..21 (and any extra), trailing empty pieces dropped.

@@ -403,6 +403,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         TMessageBoxScript script;
+        script.Expect(QStringLiteral("No Flowsheet Entries")); // nothing loaded: the tab warns
         ClickTab(w.pcMain, w.tsFlow);
         QCOMPARE(w.pcMain->currentWidget(), w.tsFlow);
         VERIFY_BOXES(script);
@@ -562,11 +563,10 @@ private slots:
 
     void toggleDemVisible() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        auto* remind = new QPushButton(QStringLiteral("Set &Reminder"), w.tsDem);
-        remind->setObjectName(QStringLiteral("btnRemind"));
-        auto* pc = new QWidget(w.tsDem);
-        pc->setObjectName(QStringLiteral("gbxPC"));
-        w.ToggleDemVisible(); // chrtINR, gbxLastHCT and gbxShow do not exist here
+        auto* remind = w.findChild<QWidget*>(QStringLiteral("btnRemind"));
+        auto* pc = w.findChild<QWidget*>(QStringLiteral("gbxPC"));
+        QVERIFY(remind && pc);
+        w.ToggleDemVisible();
         QVERIFY(remind->isHidden());
         QVERIFY(pc->isHidden());
         w.ToggleDemVisible();
@@ -593,11 +593,13 @@ private slots:
 
     void staticTextTabStops() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        auto* hidden = new QLabel(QStringLiteral("I48.91"), w.pnlTop);
-        hidden->setObjectName(QStringLiteral("lblAutoPrimIndic"));
+        auto* hidden = w.findChild<QLabel*>(QStringLiteral("lblAutoPrimIndic"));
+        QVERIFY(hidden);
         hidden->hide();
-        auto* shown = new QLabel(QStringLiteral("Z79.01"), w.pnlTop);
-        shown->setObjectName(QStringLiteral("lblAutoSecIndic"));
+        auto* shown = w.findChild<QLabel*>(QStringLiteral("lblAutoSecIndic"));
+        QVERIFY(shown);
+        shown->setText(QStringLiteral("Z79.01"));
+        shown->show();
         w.lblINRdt->setText(QStringLiteral("03/01/24"));
         w.lblINRval->setFocusPolicy(Qt::TabFocus); // an empty caption is explicitly not a stop
         w.SetStaticTextTabStopTrue();

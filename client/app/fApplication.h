@@ -1,0 +1,19 @@
+#pragma once
+// The application object: a program error that no window caught (a server error
+// while handling a click, say) is shown in one box instead of ending the program.
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Runs deliver; an exception it throws is shown with the application's title as
+// caption and the error icon, and false is returned.
+bool DeliverShowingErrors(const std::function<bool()>& deliver);
+// The box of an error no window caught.
+void ShowApplicationError(const std::exception& e);

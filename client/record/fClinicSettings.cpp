@@ -1,0 +1,498 @@
+#include "fClinicSettings.h"
+
+#include "fDemGoals.h"
+#include "fFieldEvents.h"
+#include "fInrChart.h"
+#include "fMain.h"
+#include "fQWControls.h"
+#include "mClinicPrefs.h"
+#include "uCallLayer.h"
+#include "uFormats.h"
+#include "uMessageBox.h"
+#include "uPieces.h"
+#include "uRoutines.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimeEdit>
+
+namespace {
+const QString kOther = QStringLiteral("Other");
+
+QString Rpc(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+// A key that types a character other than those allowed is dropped; keys that type
+// nothing (arrows, Tab, Delete) keep their usual meaning.
+bool DropUnlessAllowed(QKeyEvent* e, const QString& allowed) {
+    const QString text = e->text();
+    if (text.isEmpty() || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab ||
+        e->key() == Qt::Key_Escape || e->key() == Qt::Key_Delete)
+        return false;
+    const QChar c = text.at(0);
+    if (c.unicode() > 255)
+        return true;
+    return !(c.isDigit() || allowed.contains(c));
+}
+
+class TPopupHideFilter : public QObject {
+public:
+    TPopupHideFilter(QObject* parent, std::function<void()> f) : QObject(parent), F(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide)
+            F();
+        return false;
+    }
+    std::function<void()> F;
+};
+
+class TClickFilter : public QObject {
+public:
+    TClickFilter(QObject* parent, std::function<void()> f) : QObject(parent), F(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress)
+            F();
+        return false;
+    }
+    std::function<void()> F;
+};
+
+class TFocusInFilter : public QObject {
+public:
+    TFocusInFilter(QObject* parent, std::function<void()> f) : QObject(parent), F(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn)
+            F();
+        return false;
+    }
+    std::function<void()> F;
+};
+} // namespace
+
+void TerminateWithoutClose(TfrmVoviradudiror& main) {
+    // EndProgram keeps FormClose from running when the window goes.
+    main.EndProgram();
+    QCoreApplication::quit();
+}
+
+TClinicSettings::TClinicSettings(TfrmVoviradudiror& main) : QObject(&main), Main(main), S(main.State()) {
+    setObjectName(QStringLiteral("ClinicSettings"));
+    CreateControls();
+    ConnectHandlers();
+}
+
+void TClinicSettings::CreateControls() {
+    QWidget* top = Main.pnlTop;
+    Main.cbxSite->setToolTip(QStringLiteral("Choose the Clinic which is following the patient"));
+    Main.cbxIndic->setToolTip(QStringLiteral("Choose the indication for treatment"));
+    Main.cbxIndic->SetPieces(QStringLiteral("1"));
+    Main.cbxINRGoal->SetPieces(QStringLiteral("1"));
+    Main.cbxINRGoal->SetItems(
+        {QStringLiteral("1.5-2.5"), QStringLiteral("2.0-3.0"), QStringLiteral("2.5-3.5"), kOther});
+    Main.cbxINRGoal->SetListItemsOnly(false);
+
+    edtICD9 = new QLineEdit(top);
+    edtICD9->setObjectName(QStringLiteral("edtICD9"));
+    edtICD9->setReadOnly(true);
+    edtICD9->setMaxLength(8);
+    edtICD9->setMaximumWidth(90);
+    edtICD9->setFocusPolicy(Qt::ClickFocus);
+
+    auto label = [top](const char* name, const QString& text) {
+        auto* l = new QLabel(text, top);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    lblAutoPrimIndicCap = label("lblAutoPrimIndicCap", QStringLiteral("Primary Indication:"));
+    lblAutoPrimIndic = label("lblAutoPrimIndic", QString());
+    lblAutoSecIndicCap = label("lblAutoSecIndicCap", QStringLiteral("Secondary Indication:"));
+    lblAutoSecIndic = label("lblAutoSecIndic", QString());
+    for (QLabel* l : {lblAutoPrimIndicCap, lblAutoPrimIndic, lblAutoSecIndicCap, lblAutoSecIndic})
+        l->hide();
+
+    // The header's settings form: the automatic diagnoses above the indication,
+    // the code beside it.
+    QFormLayout* form = nullptr;
+    if (QLayout* l = top->layout())
+        for (int i = 0; i < l->count() && !form; ++i)
+            if (auto* f = qobject_cast<QFormLayout*>(l->itemAt(i)->layout());
+                f && f->indexOf(Main.cbxIndic) >= 0)
+                form = f;
+    if (form) {
+        lblIndication = qobject_cast<QLabel*>(form->labelForField(Main.cbxIndic));
+        int row = 0;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(Main.cbxIndic, &row, &role);
+        form->insertRow(row + 1, label("lblICD9Cap", QStringLiteral("Code:")), edtICD9);
+        form->insertRow(row, lblAutoSecIndicCap, lblAutoSecIndic);
+        form->insertRow(row, lblAutoPrimIndicCap, lblAutoPrimIndic);
+    }
+    if (!lblIndication)
+        lblIndication = label("lblIndication", QString());
+    lblIndication->setObjectName(QStringLiteral("lblIndication"));
+    lblIndication->setText(QStringLiteral("Primary Indication:"));
+
+    // The other goal range takes the place of the contact data while it is open.
+    gbxINRset = new QGroupBox(QStringLiteral("Set Other Goal Range"), top);
+    gbxINRset->setObjectName(QStringLiteral("gbxINRset"));
+    edtMin = new QLineEdit(gbxINRset);
+    edtMin->setObjectName(QStringLiteral("edtMin"));
+    edtMax = new QLineEdit(gbxINRset);
+    edtMax->setObjectName(QStringLiteral("edtMax"));
+    for (QLineEdit* e : {edtMin, edtMax})
+        e->setMaximumWidth(50);
+    btnNGOK = new QPushButton(QStringLiteral("OK"), gbxINRset);
+    btnNGOK->setObjectName(QStringLiteral("btnNGOK"));
+    btnNGClose = new QPushButton(QStringLiteral("X"), gbxINRset);
+    btnNGClose->setObjectName(QStringLiteral("btnNGClose"));
+    btnNGClose->setMaximumWidth(24);
+    auto* range = new QHBoxLayout(gbxINRset);
+    range->addWidget(edtMin);
+    range->addWidget(new QLabel(QStringLiteral("-"), gbxINRset));
+    range->addWidget(edtMax);
+    range->addWidget(btnNGOK);
+    range->addWidget(btnNGClose);
+    gbxINRset->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(top->layout())) {
+        const int at = box->indexOf(Main.gbxContactInfo);
+        box->insertWidget(at < 0 ? box->count() : at + 1, gbxINRset, 2);
+    }
+}
+
+void TClinicSettings::ConnectHandlers() {
+    using namespace fieldevents;
+    TQWComboBox* site = Main.cbxSite;
+    TQWComboBox* goal = Main.cbxINRGoal;
+    TQWComboBox* indic = Main.cbxIndic;
+
+    // Only the user's choice changes the clinic; filling and selecting from code does not.
+    connect(site, qOverload<int>(&QComboBox::activated), this, &TClinicSettings::cbxSiteSelect);
+    OnLeave(site, [this] { cbxSiteExit(); });
+
+    const QString goalKeys = QStringLiteral("-Oo\b\r") + TWorkstationFormats::Instance().DecimalSeparator();
+    auto goalFilter = [goalKeys](QKeyEvent* e) {
+        return e->key() != Qt::Key_Enter && e->key() != Qt::Key_Return && DropUnlessAllowed(e, goalKeys);
+    };
+    OnKeyPress(goal, goalFilter);
+    if (goal->lineEdit())
+        OnKeyPress(goal->lineEdit(), goalFilter);
+    connect(goal, qOverload<int>(&QComboBox::activated), this, &TClinicSettings::cbxINRGoalChange);
+    if (goal->lineEdit())
+        connect(goal->lineEdit(), &QLineEdit::textEdited, this, &TClinicSettings::cbxINRGoalTextChange);
+    goal->view()->window()->installEventFilter(new TPopupHideFilter(this, [this] { cbxINRGoalCloseUp(); }));
+    OnLeave(goal, [this] { cbxINRGoalExit(); });
+    for (QWidget* w : {static_cast<QWidget*>(goal), static_cast<QWidget*>(indic)}) {
+        w->installEventFilter(new TClickFilter(w, [this] { Main.ReturnToNormalStyle(); }));
+        if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit())
+            c->lineEdit()->installEventFilter(new TClickFilter(w, [this] { Main.ReturnToNormalStyle(); }));
+    }
+
+    const QString rangeKeys = QStringLiteral("\b") + TWorkstationFormats::Instance().DecimalSeparator();
+    for (QLineEdit* e : {edtMin, edtMax})
+        OnKeyPress(e, [rangeKeys](QKeyEvent* k) { return DropUnlessAllowed(k, rangeKeys); });
+    connect(btnNGOK, &QPushButton::clicked, this, &TClinicSettings::btnNGOKClick);
+    connect(btnNGClose, &QPushButton::clicked, this, &TClinicSettings::btnNGCloseClick);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && now && gbxINRset->isAncestorOf(old) && !gbxINRset->isAncestorOf(now) &&
+            now->window() == Main.window())
+            gbxINRsetExit();
+    });
+
+    indic->installEventFilter(new TFocusInFilter(indic, [this] { cbxIndicEnter(); }));
+    connect(indic, qOverload<int>(&QComboBox::activated), this, &TClinicSettings::cbxIndicChange);
+    OnLeave(indic, [this] { cbxIndicExit(); });
+}
+
+bool TClinicSettings::Loading() const {
+    return FLoading || (Main.FCreateProgress > 0 && Main.FCreateProgress < 99 && !Main.ProgramEnded());
+}
+
+QString TClinicSettings::CodeSystem() const {
+    return Main.FICD10Active ? QStringLiteral("ICD-10-CM") : QStringLiteral("ICD-9-CM");
+}
+
+// ---- loading ----
+
+bool TClinicSettings::LoadClinicList() {
+    CallRemote(Rpc(rpc::GetClinics));
+    const TClinicList list = ParseClinicList(CallResults());
+    if (list.NotConfigured) {
+        ShowMessageBox(QStringLiteral("Tessaline Parameters must be set\r\nprior to using this program."),
+                       QStringLiteral("Configuration Required"), mb::OK | mb::IconError);
+        TerminateWithoutClose(Main);
+        return false;
+    }
+    QScopedValueRollback<bool> guard(FLoading, true);
+    Main.cbxSite->SetItems(list.Clinics);
+    if (list.Clinics.size() == 1) {
+        Main.cbxSite->SetItemIndex(0);
+        S.ClinicKey = Piece(list.Clinics.first(), 2);
+    }
+    return true;
+}
+
+bool TClinicSettings::LoadClinicParameters(const QString& clinicKey) {
+    CallRemote(Rpc(rpc::GetClinicParams), {clinicKey, S.EncounterDateTime});
+    TClinicParameters p;
+    if (!ParseClinicParameters(CallResults(), p)) {
+        ShowMessageBox(QStringLiteral("Tessaline Parameters must be set prior to using this program."),
+                       QStringLiteral("Configuration Required"), mb::OK | mb::IconError);
+        TerminateWithoutClose(Main);
+        return false;
+    }
+    QScopedValueRollback<bool> guard(FLoading, true);
+    S.ClinicParameters = p;
+    if (!p.ClinicId.isEmpty())
+        Main.cbxSite->SelectByID(p.ClinicId);
+    Main.FICD10Active = p.Icd10Active;
+    ApplyClinicControls();
+    LoadIndications();
+    return true;
+}
+
+// The controls of other areas that follow the clinic's settings; an area not
+// built yet has nothing to set.
+void TClinicSettings::ApplyClinicControls() {
+    const TClinicParameters& p = S.ClinicParameters;
+    auto find = [this](const char* name) { return Main.findChild<QWidget*>(QLatin1String(name)); };
+
+    const bool filing = p.EncounterFiling();
+    if (QWidget* qev = find("gbxQEV"))
+        Main.EnableChildControls(qev, filing);
+    if (auto* none = qobject_cast<QCheckBox*>(find("ckbNone")))
+        none->setChecked(!filing);
+
+    if (p.InrOrderItem.isEmpty())
+        if (auto* inr = qobject_cast<QCheckBox*>(find("ckbINROrder"))) {
+            inr->setChecked(false);
+            inr->setEnabled(false);
+        }
+    if (p.CbcOrderItem.isEmpty())
+        if (QWidget* cbc = find("ckbCBC"))
+            cbc->setEnabled(false);
+
+    QWidget* time = find("dtpAppTime");
+    QWidget* group = find("gbxReturnForINR");
+    if (time) {
+        time->setVisible(p.ApptTimeEnabled);
+        time->setEnabled(p.ApptTimeEnabled);
+    }
+    if (group) {
+        if (p.ApptTimeEnabled && time)
+            group->setFixedWidth(time->mapTo(group, QPoint(time->width(), 0)).x() + 10);
+        else
+            group->setFixedWidth(220);
+    }
+
+    auto* icdPrim = qobject_cast<QLabel*>(find("lblICDPrim"));
+    const bool prim = !p.AutoPrimaryIndicationCode.isEmpty();
+    lblAutoPrimIndicCap->setVisible(prim);
+    lblAutoPrimIndic->setVisible(prim);
+    if (prim) {
+        lblAutoPrimIndic->setText(p.AutoPrimaryIndicationText);
+        lblIndication->setText(QStringLiteral("Add'l Indication:"));
+        if (icdPrim)
+            icdPrim->setText(QStringLiteral("Add'l Indication:"));
+    } else {
+        lblIndication->setText(QStringLiteral("Primary Indication:"));
+        if (icdPrim)
+            icdPrim->setText(Main.FICD10Active ? QStringLiteral("Primary ICD-10:")
+                                               : QStringLiteral("Primary ICD-9:"));
+    }
+    const bool sec = !p.AutoSecondaryIndicationCode.isEmpty();
+    lblAutoSecIndicCap->setVisible(sec);
+    lblAutoSecIndic->setVisible(sec);
+    if (sec)
+        lblAutoSecIndic->setText(p.AutoSecondaryIndicationText);
+    if (S.NewPatient == 1)
+        lblIndication->setText(QStringLiteral("* ") + lblIndication->text());
+}
+
+void TClinicSettings::LoadIndications() {
+    CallRemote(Rpc(rpc::Indications), {S.EncounterDateTime});
+    const TIndicationList list = ParseIndications(CallResults(), S.ClinicParameters.AutoPrimaryIndicationCode,
+                                                  S.ClinicParameters.AutoSecondaryIndicationCode);
+    if (list.Corrupt) {
+        ShowMessageBox(QStringLiteral("PLOV INDICATIONS FOR CARE Parameter is corrupt.\r\nContact IRM."),
+                       QStringLiteral("Configuration Required"), mb::OK | mb::IconError);
+        return;
+    }
+    QScopedValueRollback<bool> guard(FLoading, true);
+    TQWComboBox* indic = Main.cbxIndic;
+    // A clinic chosen later keeps the indication already chosen when its list has it.
+    const QString chosen = indic->ItemIndex() >= 0 ? indic->ItemLine(indic->ItemIndex()) : QString();
+    indic->SetItems(list.Items);
+    if (!chosen.isEmpty())
+        indic->SetItemIndex(int(list.Items.indexOf(chosen)));
+}
+
+// ---- clinic ----
+
+void TClinicSettings::cbxSiteSelect(int index) {
+    if (Loading() || index < 0)
+        return;
+    S.ClinicKey = Piece(Main.cbxSite->ItemLine(index), 2);
+    S.ClinicChanged = S.ClinicKey != S.HomeClinic;
+    if (!LoadClinicParameters(S.ClinicKey))
+        return;
+    S.EncounterDateTime = CallRemoteString(Rpc(rpc::ApptMatch), {S.PatientId, S.ClinicKey});
+    if (S.NewPatient == 1 && !(S.EntryPillStrength > 0)) {
+        S.PillStrength = S.ClinicParameters.DefaultPillStrength;
+        if (auto* ps = Main.findChild<QComboBox*>(QStringLiteral("cboPS"))) {
+            const QString text = QString::number(double(S.PillStrength));
+            const int at = ps->findText(text);
+            if (at >= 0)
+                ps->setCurrentIndex(at);
+            else if (ps->isEditable())
+                ps->setEditText(text);
+        }
+        if (Main.Hooks().TabletsFromMilligrams)
+            Main.Hooks().TabletsFromMilligrams();
+    }
+}
+
+void TClinicSettings::cbxSiteExit() {
+    if (!Main.cbxSite->Text().isEmpty())
+        return;
+    ShowMessageBox(QStringLiteral("Must have a Clinic selected to proceed."),
+                   QStringLiteral("Clinic Required"), mb::OK | mb::IconWarning);
+    fieldevents::FocusBack(Main.cbxSite);
+}
+
+// ---- goal ----
+
+void TClinicSettings::GoalChanged(const QString& goal) {
+    if (auto* chart = Main.findChild<TInrChart*>(QStringLiteral("chrtINR")))
+        chart->SetGoal(goal);
+    if (auto* pc = Main.findChild<QLabel*>(QStringLiteral("lblPCgoal")))
+        pc->setEnabled(false);
+}
+
+void TClinicSettings::cbxINRGoalChange(int index) {
+    if (Loading())
+        return;
+    GoalChanged(Main.cbxINRGoal->Text());
+    if (index != 3 || Main.cbxINRGoal->ItemLine(index) != kOther)
+        return;
+    gbxINRset->show();
+    edtMin->setFocus(Qt::OtherFocusReason);
+    Main.gbxContactInfo->hide();
+}
+
+void TClinicSettings::cbxINRGoalTextChange(const QString& text) {
+    if (!Loading())
+        GoalChanged(text);
+}
+
+void TClinicSettings::cbxINRGoalCloseUp() {
+    if (Main.cbxINRGoal->Text() != kOther && Main.DemGoals)
+        Main.DemGoals->ColourLastInr();
+}
+
+void TClinicSettings::cbxINRGoalExit() {
+    const QString goal = Main.cbxINRGoal->Text();
+    if (S.NewPatient == 1 && goal.isEmpty()) {
+        ShowMessageBox(
+            QStringLiteral("INR Goal Range is required for New Patients.\r\nPlease choose a valid range..."),
+            QStringLiteral("INR Goal Range Required"), mb::OK | mb::IconWarning);
+        fieldevents::FocusBack(Main.cbxINRGoal);
+    } else if (gbxINRset->isHidden() && goal == kOther) {
+        ShowMessageBox(
+            QStringLiteral("No specific INR Goal Range entered.\r\nPlease specify a valid range..."),
+            QStringLiteral("INR Goal Range Required"), mb::OK | mb::IconWarning);
+        fieldevents::FocusBack(Main.cbxINRGoal);
+    }
+}
+
+void TClinicSettings::gbxINRsetExit() {
+    if (!gbxINRset->isHidden())
+        fieldevents::FocusBack(edtMin);
+}
+
+void TClinicSettings::btnNGOKClick() {
+    QString low = edtMin->text(), high = edtMax->text();
+    if (low.isEmpty() || high.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Please complete all fields"), QStringLiteral("Incomplete Record"),
+                       mb::OK | mb::IconWarning);
+        return;
+    }
+    const QString goal = GoalRangeText(low, high);
+    edtMin->setText(low);
+    edtMax->setText(high);
+    Main.cbxINRGoal->SetText(goal);
+    gbxINRset->hide();
+    GoalChanged(goal);
+    Main.gbxContactInfo->show();
+    Main.cbxINRGoal->setFocus(Qt::OtherFocusReason);
+}
+
+void TClinicSettings::btnNGCloseClick() {
+    gbxINRset->hide();
+    Main.gbxContactInfo->show();
+    Main.cbxINRGoal->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- indication ----
+
+void TClinicSettings::cbxIndicEnter() {
+    Main.cbxIndic->SetListItemsOnly(true);
+}
+
+void TClinicSettings::cbxIndicChange(int index) {
+    if (Loading() || Main.IndicChanging || index < 0)
+        return;
+    QScopedValueRollback<bool> changing(Main.IndicChanging, true);
+    TQWComboBox* indic = Main.cbxIndic;
+    indic->SetDroppedDown(false);
+    const QString line = indic->ItemLine(index);
+    if (Piece(line, 1) != kOther) {
+        edtICD9->setText(Piece(line, 2));
+        return;
+    }
+    // The diagnosis search answers code^text, or nothing.
+    QString found;
+    if (Main.Hooks().LookupOtherDiagnosis)
+        found = Main.Hooks().LookupOtherDiagnosis(12, S.EncounterDateTime.toDouble(), Main.FICD10Active);
+    if (Piece(found, 1).isEmpty()) {
+        edtICD9->clear();
+        return;
+    }
+    const QString added = Piece(found, 2) + QLatin1Char('^') + Piece(found, 1);
+    bool rebuilt = false;
+    const QStringList items = AddIndicationSorted(indic->Items(), added, &rebuilt);
+    if (!rebuilt)
+        return;
+    indic->SetItems(items);
+    indic->SetItemIndex(int(items.indexOf(added)));
+    edtICD9->setText(Piece(found, 1));
+}
+
+void TClinicSettings::cbxIndicExit() {
+    const QString text = Main.cbxIndic->Text();
+    if (S.NewPatient == 1 && text.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Indication is required for New Patients.\r\nPlease choose a valid ") +
+                           CodeSystem() + QStringLiteral(" indication..."),
+                       QStringLiteral("Indication Required"), mb::OK | mb::IconWarning);
+        fieldevents::FocusBack(Main.cbxIndic);
+        return;
+    }
+    QWidget* qev = Main.findChild<QWidget*>(QStringLiteral("gbxQEV"));
+    const bool filing = qev ? qev->isEnabled() : S.ClinicParameters.EncounterFiling();
+    if (filing && (text.isEmpty() || text == kOther || edtICD9->text().isEmpty())) {
+        ShowMessageBox(QStringLiteral("No specific indication entered.\r\nPlease choose a valid ") +
+                           CodeSystem() + QStringLiteral(" indication..."),
+                       QStringLiteral("Indication Required"), mb::OK | mb::IconWarning);
+        fieldevents::FocusBack(Main.cbxIndic);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The Flowsheet tab: the history grid of past entries with the comments or
+// complications of the selected one beside it.
+#include "mFlowsheet.h"
+
+#include <QObject>
+#include <QTableWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class TfrmVoviradudiror;
+
+// The history grid. Its fixed header row is the table's header; data row r of
+// the grid (from 1) is table row r - 1.
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    using QTableWidget::QTableWidget;
+    // The first data row (from 1) shown at the top; applied once the grid is laid out.
+    void SetTopRow(int row);
+    // The first data row (from 1) shown at the top.
+    int TopRow() const;
+
+protected:
+    void updateGeometries() override;
+
+private:
+    void ApplyTopRow();
+    int FPendingTopRow = 0;
+};
+
+class TFlowsheetArea : public QObject {
+    Q_OBJECT
+public:
+    explicit TFlowsheetArea(TfrmVoviradudiror& main);
+
+    // Reads "PLOV1 FLOWTT" into the program-wide lists and the grid; returns the
+    // six-year INR list that "PLOV1 OUTINR" takes.
+    QString LoadFlowsheet();
+    // Row is the grid row (1 = first entry), column from 0.
+    void stgACSelectCell(int ACol, int ARow);
+    void tsFlowShow();
+    void tsFlowExit();
+
+    TStringGrid* stgAC = nullptr;
+    QLabel* lblACAct = nullptr;
+    QScrollArea* sbxComm = nullptr;
+    QLabel* lblFS = nullptr;
+    QPlainTextEdit* memComm = nullptr;
+    QPushButton* btnEdit = nullptr;
+
+private:
+    void FillGrid(const TFlowsheet& f);
+
+    TfrmVoviradudiror& FMain;
+};

@@ -1,0 +1,602 @@
+#include "fPrefs.h"
+
+#include "fBridgeComment.h"
+#include "fClinicSettings.h"
+#include "fDemGoals.h"
+#include "fFieldEvents.h"
+#include "fMain.h"
+#include "fQWControls.h"
+#include "mClinicPrefs.h"
+#include "mRecordDates.h"
+#include "uParams.h"
+#include "uCallLayer.h"
+#include "uClock.h"
+#include "uExceptions.h"
+#include "uFormats.h"
+#include "uMessageBox.h"
+#include "uPieces.h"
+#include "uRoutines.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kLightGrey(0xD3, 0xD3, 0xD3);
+
+void Paint(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+}
+
+// Radio buttons of one group cannot all be unchecked while they exclude each other.
+void UncheckRadio(QRadioButton* a, QRadioButton* b) {
+    a->setAutoExclusive(false);
+    b->setAutoExclusive(false);
+    a->setChecked(false);
+    b->setChecked(false);
+    a->setAutoExclusive(true);
+    b->setAutoExclusive(true);
+}
+
+QStringList Lines(const QPlainTextEdit* m) {
+    return MemoLines(m->toPlainText());
+}
+} // namespace
+
+TPrefsArea::TPrefsArea(TfrmVoviradudiror& main) : QObject(&main), Main(main), S(main.State()) {
+    setObjectName(QStringLiteral("PrefsArea"));
+    CreateControls();
+    CreateInterimControls();
+    ConnectHandlers();
+}
+
+void TPrefsArea::CreateControls() {
+    QWidget* page = Main.tsUp;
+    gbxUpdate = new QGroupBox(QStringLiteral("Update Patient Information"), page);
+    gbxUpdate->setObjectName(QStringLiteral("gbxUpdate"));
+    QWidget* g = gbxUpdate;
+    auto label = [g](const char* name, const QString& text) {
+        auto* l = new QLabel(text, g);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    auto check = [g](const char* name, const QString& text) {
+        auto* c = new QCheckBox(text, g);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    auto edit = [g](const char* name) {
+        auto* e = new QLineEdit(g);
+        e->setObjectName(QLatin1String(name));
+        e->setMaximumWidth(120);
+        return e;
+    };
+    auto memo = [g](const char* name) {
+        auto* m = new QPlainTextEdit(g);
+        m->setObjectName(QLatin1String(name));
+        m->setTabChangesFocus(true);
+        return m;
+    };
+
+    lblRisk = label("lblRisk", QStringLiteral("Secondary Indication(s) / Risks:"));
+    memRisk = memo("memRisk");
+    ckbIncludeRisksInNote = check("ckbIncludeRisksInNote", QStringLiteral("Include in Note?"));
+    lblSpInE = label("lblSpInE", QStringLiteral("Special  Instructions:"));
+    memSpInE = memo("memSpInE");
+    lblSDate = label("lblSDate", QStringLiteral("Start Date:"));
+    edtSDate = edit("edtSDate");
+    lblODate = label("lblODate", QStringLiteral("Orientation Date:"));
+    edtODate = edit("edtODate");
+    lblStop = label("lblStop", QStringLiteral("Stop Date:"));
+    edtStop = edit("edtStop");
+    lblDur = label("lblDur", QStringLiteral("Duration:"));
+    edtDur = edit("edtDur");
+    ckbNoStop = check("ckbNoStop", QStringLiteral("Undetermined"));
+    ckbDC = check("ckbDC", QStringLiteral("d/c from clinic"));
+    rbStand = new QRadioButton(QStringLiteral("Standard"), g);
+    rbStand->setObjectName(QStringLiteral("rbStand"));
+    rbComp = new QRadioButton(QStringLiteral("Complex"), g);
+    rbComp->setObjectName(QStringLiteral("rbComp"));
+    ckbSA = check("ckbSA", QStringLiteral("Signed Agreement"));
+    ckbMsg = check("ckbMsg", QStringLiteral("Pt has given permission to leave anticoag msg on msg machine"));
+    ckbPmsg =
+        check("ckbPmsg", QStringLiteral("Pt has given permission to leave msg with person(s) listed below:"));
+    memPeople = memo("memPeople");
+    ckbAMmeds = check("ckbAMmeds", QStringLiteral("Takes meds in A.M."));
+    ckbBridging = check("ckbBridging", QStringLiteral("Eligible for LMWH Bridging"));
+    ckbBridgeComments = check("ckbBridgeComments", QStringLiteral("View/Edit Bridging Comments"));
+    ckbBridgeComments->hide();
+    ckbRestrict = check("ckbRestrict", QStringLiteral("Restrict draw days"));
+
+    pnlRestrict = new QFrame(g);
+    pnlRestrict->setObjectName(QStringLiteral("pnlRestrict"));
+    pnlRestrict->setFrameShape(QFrame::StyledPanel);
+    auto* restrict = new QHBoxLayout(pnlRestrict);
+    restrict->setContentsMargins(4, 2, 4, 2);
+    restrict->addWidget(new QLabel(QStringLiteral("No draws on:"), pnlRestrict));
+    auto day = [this](const char* name, const QString& text) {
+        auto* c = new QCheckBox(text, pnlRestrict);
+        c->setObjectName(QLatin1String(name));
+        pnlRestrict->layout()->addWidget(c);
+        return c;
+    };
+    ckbRM = day("ckbRM", QStringLiteral("M"));
+    ckbRT = day("ckbRT", QStringLiteral("T"));
+    ckbRW = day("ckbRW", QStringLiteral("W"));
+    ckbRTh = day("ckbRTh", QStringLiteral("Th"));
+    ckbRF = day("ckbRF", QStringLiteral("F"));
+    btnROK = new QPushButton(QStringLiteral("&OK"), pnlRestrict);
+    btnROK->setObjectName(QStringLiteral("btnROK"));
+    btnROK->setFixedWidth(20);
+    btnRCan = new QPushButton(QStringLiteral("X"), pnlRestrict);
+    btnRCan->setObjectName(QStringLiteral("btnRCan"));
+    btnRCan->setFixedWidth(20);
+    restrict->addWidget(btnROK);
+    restrict->addWidget(btnRCan);
+    pnlRestrict->hide();
+
+    btnCUpdate = new QPushButton(QStringLiteral("&Apply"), g);
+    btnCUpdate->setObjectName(QStringLiteral("btnCUpdate"));
+    btnCUpdate->setToolTip(QStringLiteral("Apply changes and continue"));
+    btnSExit = new QPushButton(QStringLiteral("&Save/Exit"), g);
+    btnSExit->setObjectName(QStringLiteral("btnSExit"));
+    btnSExit->setToolTip(QStringLiteral("Save changes and close the program.  No flowsheet entry is made."));
+
+    lblSDate->setBuddy(edtSDate);
+    lblODate->setBuddy(edtODate);
+    lblStop->setBuddy(edtStop);
+    lblDur->setBuddy(edtDur);
+    lblRisk->setBuddy(memRisk);
+    lblSpInE->setBuddy(memSpInE);
+
+    // Typing stops at the field's length; a longer text from the record stays whole.
+    fieldevents::LimitTyping(edtSDate, 8);
+    fieldevents::LimitTyping(edtODate, 8);
+    fieldevents::LimitTyping(edtStop, 8);
+    fieldevents::LimitTyping(edtDur, DurationTypedLength);
+    edtStop->setEnabled(false);
+    lblStop->setEnabled(false);
+    Paint(edtStop, kLightGrey);
+    memPeople->setEnabled(false);
+    memPeople->setReadOnly(true);
+    Paint(memPeople, gbxUpdate->palette().color(QPalette::Window));
+
+    auto* grid = new QGridLayout(gbxUpdate);
+    grid->addWidget(lblRisk, 0, 0);
+    grid->addWidget(ckbIncludeRisksInNote, 0, 1, Qt::AlignRight);
+    grid->addWidget(memRisk, 1, 0, 1, 2);
+    grid->addWidget(lblSpInE, 2, 0, 1, 2);
+    grid->addWidget(memSpInE, 3, 0, 1, 2);
+
+    auto* dates = new QGridLayout;
+    dates->addWidget(lblSDate, 0, 0);
+    dates->addWidget(edtSDate, 0, 1);
+    dates->addWidget(lblODate, 1, 0);
+    dates->addWidget(edtODate, 1, 1);
+    dates->addWidget(lblStop, 2, 0);
+    dates->addWidget(edtStop, 2, 1);
+    dates->addWidget(ckbDC, 2, 2);
+    dates->addWidget(lblDur, 3, 0);
+    dates->addWidget(edtDur, 3, 1);
+    dates->addWidget(ckbNoStop, 3, 2);
+    dates->setColumnStretch(3, 1);
+    auto* level = new QHBoxLayout;
+    level->addWidget(rbStand);
+    level->addWidget(rbComp);
+    level->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addLayout(dates);
+    right->addLayout(level);
+    for (QWidget* w :
+         {static_cast<QWidget*>(ckbSA), static_cast<QWidget*>(ckbMsg), static_cast<QWidget*>(ckbPmsg),
+          static_cast<QWidget*>(memPeople), static_cast<QWidget*>(ckbAMmeds),
+          static_cast<QWidget*>(ckbBridging), static_cast<QWidget*>(ckbBridgeComments),
+          static_cast<QWidget*>(ckbRestrict), static_cast<QWidget*>(pnlRestrict)})
+        right->addWidget(w);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnCUpdate);
+    buttons->addWidget(btnSExit);
+    right->addStretch(1);
+    right->addLayout(buttons);
+    grid->addLayout(right, 0, 2, 4, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(gbxUpdate, 1);
+
+    // Header: who may take a message.
+    lblPMsg = new QLabel(Main.sbxPMsg->widget());
+    lblPMsg->setObjectName(QStringLiteral("lblPMsg"));
+    lblPMsg->setWordWrap(true);
+    lblPMsg->hide();
+    Main.sbxPMsg->widget()->layout()->addWidget(lblPMsg);
+}
+
+// The Exit tab's no-draw panel; its label is the record area's when that exists.
+void TPrefsArea::CreateInterimControls() {
+    pnlNoDraw = Main.findChild<QFrame*>(QStringLiteral("pnlNoDraw"));
+    if (pnlNoDraw)
+        return;
+    pnlNoDraw = new QFrame(Main.tsExit);
+    pnlNoDraw->setObjectName(QStringLiteral("pnlNoDraw"));
+    pnlNoDraw->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QHBoxLayout(pnlNoDraw);
+    l->addWidget(new QLabel(QStringLiteral("Do NOT draw on:"), pnlNoDraw));
+    if (!Main.findChild<QLabel*>(QStringLiteral("lblNoDraw"))) {
+        auto* days = new QLabel(pnlNoDraw);
+        days->setObjectName(QStringLiteral("lblNoDraw"));
+        l->addWidget(days);
+    }
+    l->addStretch(1);
+    pnlNoDraw->hide();
+    static_cast<QVBoxLayout*>(Main.tsExit->layout())->insertWidget(0, pnlNoDraw);
+}
+
+void TPrefsArea::ConnectHandlers() {
+    connect(btnCUpdate, &QPushButton::clicked, this, &TPrefsArea::btnCUpdateClick);
+    connect(btnSExit, &QPushButton::clicked, this, &TPrefsArea::btnSExitClick);
+    connect(ckbPmsg, &QCheckBox::toggled, this, &TPrefsArea::ckbPmsgClick);
+    connect(ckbDC, &QCheckBox::toggled, this, &TPrefsArea::ckbDCClick);
+    connect(ckbBridging, &QCheckBox::toggled, this, &TPrefsArea::ckbBridgingClick);
+    connect(ckbBridgeComments, &QCheckBox::toggled, this, &TPrefsArea::ckbBridgeCommentsClick);
+    connect(ckbRestrict, &QCheckBox::toggled, this, &TPrefsArea::ckbRestrictClick);
+    connect(btnROK, &QPushButton::clicked, this, &TPrefsArea::btnROKClick);
+    connect(btnRCan, &QPushButton::clicked, this, &TPrefsArea::btnRCanClick);
+    connect(memSpInE, &QPlainTextEdit::textChanged, this, [this] { S.InstructionsChanged = 1; });
+    connect(memRisk, &QPlainTextEdit::textChanged, this, [this] { S.RisksChanged = 1; });
+    connect(memPeople, &QPlainTextEdit::textChanged, this, [this] { S.PeopleChanged = 1; });
+    fieldevents::OnLeave(edtSDate, [this] { edtSDateExit(); });
+    fieldevents::OnLeave(edtODate, [this] { edtODateExit(); });
+    fieldevents::OnLeave(edtDur, [this] { edtDurExit(); });
+    fieldevents::OnKeyPress(edtDur,
+                            [this](QKeyEvent* e) { return !e->text().isEmpty() && edtDurKeyPress(); });
+    Main.Hooks().tsUpHide = [this] { btnCUpdateClick(); };
+}
+
+QWidget* TPrefsArea::Find(const char* name) const {
+    return Main.findChild<QWidget*>(QLatin1String(name));
+}
+
+QLabel* TPrefsArea::NoDrawLabel() const {
+    return Main.findChild<QLabel*>(QStringLiteral("lblNoDraw"));
+}
+
+void TPrefsArea::CreateBridgeCommentDlg() {
+    if (!FBridgeDlg)
+        FBridgeDlg = new TBridgeCommentDlg(&Main);
+}
+
+// ---- Apply ----
+
+void TPrefsArea::btnCUpdateClick() {
+    S.AmMedsCode = QStringLiteral("0");
+    S.MessageCode = QStringLiteral("1");
+    QWidget* am = Find("lblAM");
+    if (ckbAMmeds->isChecked()) {
+        S.AmMedsCode = QStringLiteral("1");
+        if (am)
+            am->show();
+    } else if (am) {
+        am->hide();
+    }
+    if (ckbMsg->isChecked()) {
+        S.MessageCode = QStringLiteral("2");
+        Main.lblMSG->setText(QStringLiteral("OK to leave anticoag information on answering machine. "));
+    } else {
+        Main.lblMSG->setText(
+            QStringLiteral("Pt has not given permission to leave anticoag messages on answering machine. "));
+    }
+    if (rbStand->isChecked()) {
+        Main.lblComplex->hide();
+        S.ComplexityLevel = 0;
+    } else if (rbComp->isChecked()) {
+        Main.lblComplex->show();
+        S.ComplexityLevel = 1;
+    }
+    if (ckbDC->isChecked())
+        S.ComplexityLevel = 2;
+    if (ckbSA->isChecked()) {
+        S.AgreementCode = QStringLiteral("Y");
+        Main.lblSign->setText(QStringLiteral("Pt has a signed agreement."));
+    } else {
+        S.AgreementCode = QStringLiteral("N");
+        Main.lblSign->setText(QStringLiteral("NO signed agreement"));
+    }
+    if (!ckbPmsg->isChecked()) {
+        S.PeopleChanged = 0;
+        return;
+    }
+    lblPMsg->show();
+    S.MessagePeopleText.clear();
+    const QStringList people = Lines(memPeople);
+    if (people.isEmpty()) {
+        ckbPmsg->setChecked(false);
+        S.PeopleChanged = 0;
+        return;
+    }
+    S.MessagePeopleText = MessagePeopleSentence(people);
+    // A first line of blanks names nobody, whatever its punctuation would be.
+    if (!people.first().trimmed().isEmpty())
+        lblPMsg->setText(QStringLiteral("OK to leave anticoag message with ") + S.MessagePeopleText);
+    else
+        ShowMessageBox(QStringLiteral("Please enter person(s) allowed to take message"),
+                       QStringLiteral("Identify Person(s)"), mb::OK | mb::IconWarning);
+}
+
+// ---- check boxes ----
+
+void TPrefsArea::ckbPmsgClick(bool checked) {
+    memPeople->setEnabled(checked);
+    memPeople->setReadOnly(!checked);
+    if (checked) {
+        Paint(memPeople, Qt::white);
+    } else {
+        Paint(memPeople, gbxUpdate->palette().color(QPalette::Window));
+        memPeople->clear();
+    }
+}
+
+void TPrefsArea::ckbDCClick(bool checked) {
+    auto* inr = qobject_cast<QCheckBox*>(Find("ckbINROrder"));
+    auto* cbc = qobject_cast<QCheckBox*>(Find("ckbCBC"));
+    QWidget* next = Find("dtpNextApp");
+    QWidget* group = Find("gbxReturnForINR");
+    if (checked) {
+        ckbNoStop->setChecked(false);
+        edtDur->setEnabled(false);
+        lblStop->setEnabled(true);
+        edtStop->setEnabled(true);
+        Paint(edtStop, Qt::white);
+        edtStop->setText(TWorkstationFormats::Instance().FormatShortDate(TClock::Today()));
+        Main.lblComplex->setText(QStringLiteral("Inactive Patient"));
+        Main.lblComplex->show();
+        for (QWidget* w : {next, group})
+            if (w)
+                w->hide();
+        UncheckRadio(rbComp, rbStand);
+        rbComp->setEnabled(false);
+        rbStand->setEnabled(false);
+        for (QCheckBox* c : {inr, cbc})
+            if (c) {
+                c->setChecked(false);
+                c->setEnabled(false);
+            }
+        return;
+    }
+    edtDur->setEnabled(true);
+    edtStop->setEnabled(false);
+    lblStop->setEnabled(false);
+    edtStop->clear();
+    Paint(edtStop, kLightGrey);
+    Main.lblComplex->setText(QStringLiteral("Complex Patient"));
+    Main.lblComplex->hide();
+    rbStand->setEnabled(true);
+    rbComp->setEnabled(true);
+    rbStand->setChecked(true);
+    for (QWidget* w : {next, group})
+        if (w)
+            w->show();
+    const TClinicParameters& p = S.ClinicParameters;
+    if (inr) {
+        inr->setEnabled(!p.InrOrderItem.isEmpty());
+        inr->setChecked(!p.InrOrderItem.isEmpty());
+    }
+    if (cbc) {
+        cbc->setEnabled(!p.CbcOrderItem.isEmpty());
+        cbc->setChecked(false);
+    }
+    if (auto* d = qobject_cast<QDateEdit*>(next))
+        d->setDate(S.NextDrawDate != 0 ? DateTimeFromSerial(S.NextDrawDate).date() : TClock::Today());
+}
+
+void TPrefsArea::ckbBridgingClick(bool checked) {
+    if (!FBridgeDlg)
+        return;
+    if (!checked) {
+        FBridgeDlg->Clear();
+        return;
+    }
+    if (FBridgeDlg->exec() != QDialog::Accepted)
+        FBridgeDlg->Clear();
+}
+
+void TPrefsArea::ckbBridgeCommentsClick(bool checked) {
+    if (!FBridgeDlg || !checked)
+        return;
+    if (!S.BridgingComments.isEmpty())
+        FBridgeDlg->SetLines(S.BridgingComments);
+    if (FBridgeDlg->exec() == QDialog::Accepted) {
+        QStringList comments;
+        for (const QString& line : FBridgeDlg->Lines())
+            comments << TextForServer(line, 8);
+        S.BridgingComments = comments;
+    } else {
+        FBridgeDlg->SetLines(S.BridgingComments);
+    }
+    ckbBridgeComments->setChecked(false);
+}
+
+// ---- draw days ----
+
+void TPrefsArea::ckbRestrictClick(bool checked) {
+    pnlRestrict->setVisible(checked);
+}
+
+void TPrefsArea::btnROKClick() {
+    btnROK->setFixedWidth(50);
+    btnROK->setText(QStringLiteral("&Revise"));
+    S.NoDrawDays = NoDrawDaysFromBoxes({ckbRM->isChecked(), ckbRT->isChecked(), ckbRW->isChecked(),
+                                        ckbRTh->isChecked(), ckbRF->isChecked()});
+    ShowMessageBox(QStringLiteral("Changes will be made upon completion of the visit."),
+                   QStringLiteral("Changes Applied on Completion"), mb::OK | mb::IconInformation);
+    pnlNoDraw->show();
+    if (QLabel* l = NoDrawLabel())
+        l->setText(NoDrawDaysLabel(S.NoDrawDays));
+}
+
+void TPrefsArea::btnRCanClick() {
+    ckbRestrict->setChecked(false);
+    btnROK->setFixedWidth(20);
+    btnROK->setText(QStringLiteral("&OK"));
+    for (QCheckBox* c : {ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF})
+        c->setChecked(false);
+    pnlRestrict->hide();
+    pnlNoDraw->hide();
+}
+
+// ---- dates and duration ----
+
+void TPrefsArea::edtSDateExit() {
+    if (!edtSDate->text().isEmpty())
+        return;
+    ShowMessageBox(
+        QStringLiteral("You must supply a Start Date.\r\nPlease enter valid date (or \u201Cpending,\u201D "
+                       "\u201Crefused,\u201D or \u201Cunknown\u201D)..."),
+        QStringLiteral("Start Date Required"), mb::OK | mb::IconWarning);
+    fieldevents::FocusBack(edtSDate);
+}
+
+void TPrefsArea::edtODateExit() {
+    if (S.NewPatient != 1 || !edtODate->text().isEmpty())
+        return;
+    ShowMessageBox(
+        QStringLiteral("Orientation Date is required for New Patients.\r\nPlease choose a valid date..."),
+        QStringLiteral("Orientation Date Required"), mb::OK | mb::IconWarning);
+    fieldevents::FocusBack(edtODate);
+}
+
+void TPrefsArea::edtDurExit() {
+    if (S.NewPatient != 1 || !edtDur->text().isEmpty())
+        return;
+    ShowMessageBox(
+        QStringLiteral(
+            "Duration is required for New Patients.\r\nPlease enter valid number of days (or indefinite)..."),
+        QStringLiteral("Duration Required"), mb::OK | mb::IconWarning);
+    fieldevents::FocusBack(edtDur);
+}
+
+bool TPrefsArea::edtDurKeyPress() {
+    if (edtDur->text().size() < DurationWarnLength)
+        return false;
+    ShowMessageBox(QStringLiteral("Reached character limit"), QStringLiteral("Long Duration"),
+                   mb::OK | mb::IconWarning);
+    edtDur->setText(edtDur->text().left(DurationCutLength));
+    // The text is already past what may be typed.
+    return true;
+}
+
+// ---- filing ----
+
+void TPrefsArea::ComposeNextDrawText() {
+    const auto* next = qobject_cast<QDateEdit*>(Find("dtpNextApp"));
+    const auto* time = qobject_cast<QDateTimeEdit*>(Find("dtpAppTime"));
+    const TWorkstationFormats& f = TWorkstationFormats::Instance();
+    QString date;
+    if (next)
+        date = f.FormatShortDate(next->date());
+    else if (S.NextDrawDate != 0)
+        date = f.FormatShortDate(DateTimeFromSerial(S.NextDrawDate).date());
+    const bool timeShown = time && !time->isHidden();
+    S.NextDrawText =
+        ::ComposeNextDrawText(date, timeShown, timeShown ? f.FormatLongTime(time->time()) : QString(),
+                              S.ApptTimeText, ckbDC->isChecked());
+}
+
+TAddTopData TPrefsArea::AddTopData() {
+    ComposeNextDrawText();
+    TAddTopData d;
+    d.PatientId = S.PatientId;
+    d.Goal = Main.cbxINRGoal->Text();
+    d.Indication = Main.cbxIndic->Text();
+    if (auto* icd = qobject_cast<QLineEdit*>(Find("edtICD9")))
+        d.IcdCode = icd->text();
+    d.NextDrawText = S.NextDrawText;
+    d.StartDate = edtSDate->text();
+    d.StopDate = edtStop->text();
+    d.Duration = edtDur->text();
+    d.OrientationDate = edtODate->text();
+    d.SignedAgreement = ckbSA->isChecked();
+    d.Discharged = ckbDC->isChecked();
+    S.AgreementCode = AddTopAgreementCode(d);
+    d.ComplexityLevel = S.ComplexityLevel;
+    if (d.Discharged)
+        S.ComplexityLevel = AddTopComplexity(d);
+    d.ComplexityLevel = S.ComplexityLevel;
+    d.MessageCode = S.MessageCode;
+    d.AmMedsCode = S.AmMedsCode;
+    d.StoredSaveMode = S.StoredSaveMode;
+    d.FeeBasis = S.FeeBasis;
+    d.UserId = S.UserId;
+    d.ReminderState = S.ReminderState;
+    if (Main.DemGoals) {
+        if (Main.DemGoals->dtpRemind)
+            d.ReminderDate =
+                TWorkstationFormats::Instance().FormatShortDate(Main.DemGoals->dtpRemind->date());
+        if (Main.DemGoals->memRemind)
+            d.Reminder = Lines(Main.DemGoals->memRemind);
+    }
+    if (auto* plus = qobject_cast<QCheckBox*>(Find("ckbPlusDay")))
+        d.NextDayCallback = plus->isChecked();
+    d.SpecialInstructions = Lines(memSpInE);
+    d.Risks = Lines(memRisk);
+    d.People = Lines(memPeople);
+    d.InstructionsChanged = S.InstructionsChanged;
+    d.RisksChanged = S.RisksChanged;
+    d.PeopleChanged = S.PeopleChanged;
+    d.Bridging = ckbBridging->isChecked();
+    if (FBridgeDlg)
+        d.BridgingComments = FBridgeDlg->Lines();
+    d.ClinicKey = S.ClinicKey;
+    return d;
+}
+
+QString TPrefsArea::AddTop() {
+    const TAddTopList list = AddTopList(AddTopData());
+    CallRemote(QString::fromLatin1(rpc::AddTop), {TRpcValue::Fill([list](TParamRecord& p) {
+                   p.PType = TParamType::list;
+                   for (const auto& [sub, value] : list)
+                       p.Mult.Set(sub, value);
+               })});
+    return QString();
+}
+
+void TPrefsArea::btnSExitClick() {
+    const int answer =
+        ShowMessageBox(QStringLiteral("This will update heading information in the file and exit the "
+                                      "program. No flow sheet entry will be made. OK?"),
+                       QStringLiteral("Update Preferences & Exit"), mb::YesNo | mb::IconQuestion);
+    if (answer != mb::IDYES)
+        return;
+    btnCUpdateClick();
+    AddTop();
+    if (ckbDC->isChecked()) {
+        try {
+            const QString reply = CallRemoteString(QString::fromLatin1(rpc::TErase),
+                                                   {S.PatientId, S.ClinicParameters.ClinicId});
+            if (Piece(reply, 1) == QLatin1String("0"))
+                ShowMessageBox(Piece(reply, 2) + QStringLiteral("\r\n") +
+                                   QStringLiteral("Please notify your CAC."),
+                               QStringLiteral("Clinic Parameter Undefined"), mb::OK | mb::IconWarning);
+        } catch (const EBrokerError& e) {
+            // The record is filed; the discharge was not. The program stays open so
+            // that the user sees it and can try again.
+            ShowMessageBox(e.Message(), QStringLiteral("Error"), mb::OK | mb::IconError);
+            return;
+        }
+    }
+    TerminateWithoutClose(Main);
+}

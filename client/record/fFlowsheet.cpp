@@ -1,5 +1,7 @@
 #include "fFlowsheet.h"
 
+#include <algorithm>
+
 #include "fMain.h"
 #include "fPageControl.h"
 #include "mRecordLoad.h"
@@ -73,9 +75,18 @@ TFlowsheetArea::TFlowsheetArea(TfrmVoviradudiror& main) : QObject(&main), FMain(
     stgAC->setEditTriggers(QAbstractItemView::NoEditTriggers);
     stgAC->setSelectionMode(QAbstractItemView::SingleSelection);
     stgAC->setSelectionBehavior(QAbstractItemView::SelectItems);
-    for (int c = 0; c < kColumns; ++c)
-        stgAC->setColumnWidth(c, kWidths[c]);
-    stgAC->setMinimumWidth(66 + 53 * 3 + 42 + 24);
+    // The widths suit a small dialog font; a larger font widens a column just
+    // enough for a full date and for its header, so nothing is cut off.
+    const QFontMetrics fm(stgAC->font());
+    const QStringList widest{QStringLiteral("00/00/0000"), QStringLiteral("00.0"),
+                             QStringLiteral("Pt Notice"), QStringLiteral("000.0"), QStringLiteral("Comp")};
+    int total = 0;
+    for (int c = 0; c < kColumns; ++c) {
+        const int w = std::max(kWidths[c], fm.horizontalAdvance(widest[c]) + 12);
+        stgAC->setColumnWidth(c, w);
+        total += w;
+    }
+    stgAC->setMinimumWidth(total + 24);
     connect(stgAC, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
         if (row >= 0 && column >= 0)
             stgACSelectCell(column, row + 1);

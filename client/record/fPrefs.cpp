@@ -1,5 +1,6 @@
 #include "fPrefs.h"
 
+#include "fApplication.h"
 #include "fBridgeComment.h"
 #include "fClinicSettings.h"
 #include "fDemGoals.h"
@@ -8,12 +9,12 @@
 #include "fQWControls.h"
 #include "mClinicPrefs.h"
 #include "mRecordDates.h"
-#include "uParams.h"
 #include "uCallLayer.h"
 #include "uClock.h"
 #include "uExceptions.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
+#include "uParams.h"
 #include "uPieces.h"
 #include "uRoutines.h"
 
@@ -594,7 +595,7 @@ void TPrefsArea::btnSExitClick() {
         } catch (const EBrokerError& e) {
             // The record is filed; the discharge was not. The program stays open so
             // that the user sees it and can try again.
-            ShowMessageBox(e.Message(), QStringLiteral("Error"), mb::OK | mb::IconError);
+            ShowApplicationError(e);
             return;
         }
     }

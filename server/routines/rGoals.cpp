@@ -12,10 +12,10 @@ QString R(const char* name) {
     return QString::fromLatin1(name);
 }
 
-// Both figures look back one year: long enough for a dozen visits, short
-// enough to reflect how the patient is doing now.
+// Both figures count everything on file for the patient: the clinic reads them
+// as the patient's record over the whole course of treatment.
 QDate WindowStart() {
-    return recdate::Today().addYears(-1);
+    return QDate(1900, 1, 1);
 }
 
 QString Percent(int part, int whole) {

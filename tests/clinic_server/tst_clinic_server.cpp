@@ -199,11 +199,11 @@ private slots:
         f.Entry(kToday.addDays(-14), QStringLiteral("2.5"), "2.0-3.0", true); // complex visit, in
         f.Entry(kToday.addDays(-7), QStringLiteral("3.2"), "2.5-3.5");        // goal at the visit: in
         f.Entry(kToday.addDays(-3), QString());                               // no draw: not counted
-        f.Entry(kToday.addDays(-400), QStringLiteral("2.5"));                 // before the window
+        f.Entry(kToday.addDays(-4000), QStringLiteral("2.5"));                // years ago: still counted
         f.Entry(kToday, QStringLiteral("2.5"), "2.0-3.0", false, "TEMPSAVE"); // unfinished
-        // Stable: 3 of the 6 stable values; all: 4 of 7.
-        QCOMPARE(f.Call(rpc::PcGoal, {QString::number(f.Patient), QStringLiteral("1")}), QStringList{"50^6"});
-        QCOMPARE(f.Call(rpc::PcGoal, {QString::number(f.Patient), QString()}), QStringList{"57^7"});
+        // Stable: 4 of the 7 stable values; all: 5 of 8 (62.5 rounds up).
+        QCOMPARE(f.Call(rpc::PcGoal, {QString::number(f.Patient), QStringLiteral("1")}), QStringList{"57^7"});
+        QCOMPARE(f.Call(rpc::PcGoal, {QString::number(f.Patient), QString()}), QStringList{"63^8"});
         QVERIFY_REFUSED(f.Call(rpc::PcGoal, {QString::number(f.Patient), QStringLiteral("X")}));
         QVERIFY_REFUSED(f.Call(rpc::PcGoal, {QStringLiteral("99999"), QStringLiteral("1")}));
     }
@@ -219,10 +219,10 @@ private slots:
         appt(-30, "KEPT");
         appt(-20, "MISSED");
         appt(0, "KEPT");
-        appt(-500, "MISSED");   // before the window
+        appt(-5000, "MISSED");  // years ago: still counted
         appt(-10, "CANCELLED"); // neither kept nor missed
         appt(7, "SCHEDULED");
-        QCOMPARE(f.Call(rpc::ShowRate, {QString::number(f.Patient)}), QStringList{"75^4"});
+        QCOMPARE(f.Call(rpc::ShowRate, {QString::number(f.Patient)}), QStringList{"60^5"});
     }
 
     void reminderSetAndClear() {

@@ -560,8 +560,11 @@ private slots:
         for (int c = 0; c < 5; ++c)
             headers << f->stgAC->horizontalHeaderItem(c)->text();
         QCOMPARE(headers, (QStringList{"INR date", "INR", "Pt Notice", "TWD", "Comp"}));
-        QCOMPARE(f->stgAC->columnWidth(0), 66);
-        QCOMPARE(f->stgAC->columnWidth(4), 42);
+        // At least the designed widths, and a full date always fits.
+        QVERIFY(f->stgAC->columnWidth(0) >= 66);
+        QVERIFY(f->stgAC->columnWidth(4) >= 42);
+        QVERIFY(f->stgAC->columnWidth(0) >
+                f->stgAC->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2024")));
         QCOMPARE(f->stgAC->rowCount() + 1, int(TwelveEntries().size()) + 1); // every result line has a row
         QCOMPARE(Cell(f, 3, 0), QStringLiteral("03/01/2023"));
         QCOMPARE(Cell(f, 3, 2), QStringLiteral("PHONE"));

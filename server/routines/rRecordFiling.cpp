@@ -199,6 +199,9 @@ TRecordFiling ParseFiling(TCallContext& ctx, const QHash<QString, QString>& item
     const QString lock = piece(19).trimmed();
     if (!lock.isEmpty() && Piece(lock, QLatin1Char('|'), 1) != QLatin1String("0"))
         Refuse(QStringLiteral("The record filing cannot set the record lock (\"%1\").").arg(piece(19)));
+    // "0" says the record is no longer in use: the filer's own lock ends with the
+    // filing, since the program ends after it without unlocking.
+    f.ReleaseLock = !lock.isEmpty();
 
     r.NextDayCallback = OneOf(piece(20), {0, 1}, 0, QStringLiteral("next-day callback flag")) == 1;
 

@@ -140,9 +140,9 @@ void FileRecord(TStore& store, const TRecordFiling& f, qint64 userId, const QDat
                                         .arg(FindUser(store, stored->LockUserId)
                                                  ? FindUser(store, stored->LockUserId)->Name
                                                  : QStringLiteral("another user")));
-            // The lock belongs to the record load and the unlock, not to the filing.
-            r.LockUserId = stored->LockUserId;
-            r.LockAt = stored->LockAt;
+            // Only the filer's own lock can end here; nobody else's can be there.
+            r.LockUserId = f.ReleaseLock ? 0 : stored->LockUserId;
+            r.LockAt = f.ReleaseLock ? QDateTime() : stored->LockAt;
             r.EnrolledAt = stored->EnrolledAt;
             if (r.Discharged && stored->Discharged)
                 r.DischargedAt = stored->DischargedAt;

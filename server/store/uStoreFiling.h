@@ -47,6 +47,7 @@ struct TRecordFiling {
     TAcRecord Record; // the whole record as it is to be stored (lock fields are kept as stored)
     std::optional<QStringList> Instructions, Risks, Persons, Bridging;
     QStringList ReminderLines; // filed with Record.ReminderDate (empty date: no reminder)
+    bool ReleaseLock = false;  // the filer's own lock on the record ends with the filing
 };
 // Files the record, its memos and its reminder, and books the next draw, all
 // in one transaction. Refuses (EStoreRefusal) a record that another user has

@@ -307,11 +307,12 @@ private slots:
         QCOMPARE(r.FiledBy, f.User);
         QCOMPARE(r.ReminderDate, QDate(2024, 3, 21));
         QVERIFY(r.BridgingEligible);
-        // What the client does not file keeps its stored value; the lock stays ours.
+        // What the client does not file keeps its stored value; the filer's lock
+        // ends with the filing (the program ends after it without unlocking).
         QCOMPARE(r.FeeBasisExpires, QDate(2024, 6, 1));
         QCOMPARE(r.StandingLabExpires, QDate(2024, 9, 1));
         QCOMPARE(r.NoDrawDays, QStringLiteral("35"));
-        QCOMPARE(r.LockUserId, f.User);
+        QCOMPARE(r.LockUserId, qint64(0));
 
         QCOMPARE(MemoLines(*f.Store, f.Patient, QStringLiteral("RISKS")),
                  (QStringList{"Falls risk", "History of GI bleed"}));

@@ -14,6 +14,7 @@
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uScriptedServer.h"
+#include "uScriptedSession.h"
 #include "uTestRegistry.h"
 
 #include <QDateEdit>
@@ -28,58 +29,14 @@
 namespace {
 const QDate kToday(2024, 3, 14);
 
-// The shared broker connected to a scripted server, on a fixed day; everything put back afterwards.
-class TGoalsEnvironment {
+// The scripted session on the goal tests' day; speech and screen-reader probes put back.
+class TGoalsEnvironment : public TScriptedSession {
 public:
-    TGoalsEnvironment() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, FDir.filePath("machine"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir.filePath("user"));
-        SetBrokerArguments({});
-        FPreviousSignOn = TRPCBroker::SetSignOnFunction([](TRPCBroker& b) { b.ReadBrokerInfo(); });
-        ResetApplicationTerminating();
-        ClearProgramContext();
-        CallList().Clear();
-        TClock::SetFixed(QDateTime(kToday, QTime(10, 0)));
-        Server.SetReply(rpc::CreateContext, TScriptedReply::Text("1"));
-        CreateSharedBroker();
-        TRPCBroker& b = *SharedBroker();
-        b.SetServer(QStringLiteral("127.0.0.1"));
-        b.SetListenerPort(Server.Port());
-        b.SetConnected(true);
-        if (!b.Connected() || !AuthorizeOption(QString::fromLatin1(rpc::AppContext)))
-            qFatal("the scripted server did not accept the session");
-        FFirstCall = Server.Messages().size();
-    }
+    TGoalsEnvironment() : TScriptedSession(QDateTime(kToday, QTime(10, 0))) {}
     ~TGoalsEnvironment() {
-        delete SharedBroker();
-        ResetBrokerArguments();
-        TRPCBroker::SetSignOnFunction(FPreviousSignOn);
         SetScreenReaderProbe(nullptr);
         SetSpeechHandler(nullptr);
-        TClock::SetFixed(QDateTime());
-        ResetApplicationTerminating();
-        ClearProgramContext();
-        CallList().Clear();
     }
-
-    // The routine calls made since the session was opened.
-    QList<QByteArray> Calls() const { return Server.Messages().mid(FFirstCall); }
-    QList<QByteArray> CallNames() const {
-        QList<QByteArray> names;
-        for (const QByteArray& m : Calls()) {
-            QByteArray name;
-            ScriptedMessageLength(m, &name);
-            names << name;
-        }
-        return names;
-    }
-
-    TScriptedServer Server;
-
-private:
-    QTemporaryDir FDir;
-    TRPCBroker::TSignOnFunction FPreviousSignOn;
-    int FFirstCall = 0;
 };
 
 // The main window without start-up, its goal steps reachable.
@@ -157,7 +114,7 @@ private slots:
         QCOMPARE(g.gbxPC->title(), QStringLiteral("Percent in Goal (stable):"));
         QCOMPARE(g.lblPCgoal->text(), value);
         QCOMPARE(g.lbldenom->text(), denominator);
-        QCOMPARE(env.Calls(), QList<QByteArray>{Call(rpc::PcGoal, {"100", "1"})});
+        QCOMPARE(env.Messages(), QList<QByteArray>{Call(rpc::PcGoal, {"100", "1"})});
     }
 
     // Stable, all, stable again: the caption and the second parameter follow, and a
@@ -182,7 +139,7 @@ private slots:
         QCOMPARE(g.gbxPC->title(), QStringLiteral("Percent in Goal (stable):"));
         QCOMPARE(g.lblPCgoal->text(), QStringLiteral("72%"));
         QCOMPARE(g.lbldenom->text(), QStringLiteral("of 25 INR values:"));
-        QCOMPARE(env.Calls(),
+        QCOMPARE(env.Messages(),
                  (QList<QByteArray>{Call(rpc::PcGoal, {"100", "1"}), Call(rpc::PcGoal, {"100", ""}),
                                     Call(rpc::PcGoal, {"100", "1"})}));
     }
@@ -224,7 +181,7 @@ private slots:
         QCOMPARE(w.DemGoals->gbxShow->title(), QStringLiteral("Show Rate"));
         QCOMPARE(w.DemGoals->lblRSR->text(), value);
         QCOMPARE(w.DemGoals->lblPctOfVisits->text(), denominator);
-        QCOMPARE(env.Calls(), QList<QByteArray>{Call(rpc::ShowRate, {"100"})});
+        QCOMPARE(env.Messages(), QList<QByteArray>{Call(rpc::ShowRate, {"100"})});
     }
 
     void colour_data() {
@@ -394,7 +351,7 @@ private slots:
         QCOMPARE(w.State().ReminderState, 0);
         QVERIFY(!g.pnlRemind->isHidden());
         QCOMPARE(g.btnRemind->text(), QStringLiteral("Set &Reminder"));
-        QVERIFY(env.Calls().isEmpty());
+        QVERIFY(env.Messages().isEmpty());
     }
 
     // Tomorrow is accepted; "Exit Now?" Yes files the three lines at once and closes
@@ -418,9 +375,9 @@ private slots:
         QCOMPARE(w.State().ReminderState, 1);
         QVERIFY(g.pnlRemind->isHidden());
         QCOMPARE(g.btnRemind->text(), QStringLiteral("View &Reminder"));
-        QCOMPARE(env.Calls().value(0),
+        QCOMPARE(env.Messages().value(0),
                  Call(rpc::Remind, {"100", "3/15/2024", "Check CBC^Call daughter^Bring pill box"}));
-        QCOMPARE(env.CallNames().value(1), QByteArray(rpc::Unlock));
+        QCOMPARE(env.MessageNames().value(1), QByteArray(rpc::Unlock));
         QVERIFY(!w.isVisible());
     }
 
@@ -448,7 +405,7 @@ private slots:
         QCOMPARE(w.State().ReminderState, 1);
         QCOMPARE(g.btnRemind->text(), QStringLiteral("View &Reminder"));
         QCOMPARE(g.memRemind->toPlainText(), QStringLiteral("Check CBC"));
-        QVERIFY(env.Calls().isEmpty());
+        QVERIFY(env.Messages().isEmpty());
     }
 
     // A failed filing is shown and the program stays open with the reminder kept.
@@ -468,7 +425,7 @@ private slots:
         g.btnRemOK->click();
         VERIFY_BOXES(boxes);
         QVERIFY(w.isVisible());
-        QCOMPARE(env.CallNames(), QList<QByteArray>{QByteArray(rpc::Remind)});
+        QCOMPARE(env.MessageNames(), QList<QByteArray>{QByteArray(rpc::Remind)});
         QCOMPARE(w.State().ReminderState, 1);
         QCOMPARE(g.memRemind->toPlainText(), QStringLiteral("Check CBC"));
     }

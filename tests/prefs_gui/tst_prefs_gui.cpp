@@ -17,6 +17,7 @@
 #include "uPieces.h"
 #include "uRoutines.h"
 #include "uScriptedServer.h"
+#include "uScriptedSession.h"
 #include "uServerList.h"
 #include "uTestRegistry.h"
 #include "uWire.h"
@@ -33,42 +34,14 @@
 #include <QtTest>
 
 namespace {
-// The shared broker connected to a scripted server; everything put back afterwards.
-class TPrefsEnvironment {
+// The scripted session on the preference tests' day, dates in en-US.
+class TPrefsEnvironment : public TScriptedSession {
 public:
-    TPrefsEnvironment() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, FDir.filePath("machine"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir.filePath("user"));
-        SetBrokerArguments({});
-        FPreviousSignOn = TRPCBroker::SetSignOnFunction([](TRPCBroker& b) { b.ReadBrokerInfo(); });
-        ResetApplicationTerminating();
-        ClearProgramContext();
+    TPrefsEnvironment() : TScriptedSession(QDateTime(QDate(2024, 6, 12), QTime(9, 0))) {
         TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-        TClock::SetFixed(QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
-        Server.SetReply(rpc::CreateContext, TScriptedReply::Text("1"));
-        CreateSharedBroker();
-        TRPCBroker& b = *SharedBroker();
-        b.SetServer(QStringLiteral("127.0.0.1"));
-        b.SetListenerPort(Server.Port());
-        b.SetConnected(true);
-        if (!b.Connected() || !AuthorizeOption(QString::fromLatin1(rpc::AppContext)))
-            qFatal("the scripted server did not accept the session");
-    }
-    ~TPrefsEnvironment() {
-        delete SharedBroker();
-        ResetBrokerArguments();
-        TRPCBroker::SetSignOnFunction(FPreviousSignOn);
-        TClock::SetFixed(QDateTime());
-        ResetApplicationTerminating();
-        ClearProgramContext();
-        CallList().Clear();
-    }
-
-    void Reply(const char* rpcName, const QStringList& lines) {
-        Server.SetReply(rpcName, TScriptedReply::Text(lines.join(QStringLiteral("\r\n")).toLatin1()));
     }
     // The calls of one routine as the server read them.
-    QList<TRpcRequest> Calls(const char* rpcName) const {
+    QList<TRpcRequest> Requests(const char* rpcName) const {
         QList<TRpcRequest> calls;
         for (const QByteArray& m : Server.Messages()) {
             const TWireResult r = ReadRequest(m);
@@ -77,12 +50,6 @@ public:
         }
         return calls;
     }
-
-    TScriptedServer Server;
-
-private:
-    QTemporaryDir FDir;
-    TRPCBroker::TSignOnFunction FPreviousSignOn;
 };
 
 QStringList ClinicAnswer(const QString& encounterFiling = QStringLiteral("1")) {
@@ -159,7 +126,7 @@ private slots:
         QVERIFY(!w.ClinicSettings->LoadClinicParameters(QStringLiteral("EAST")));
         VERIFY_BOXES(boxes);
         QVERIFY(w.ProgramEnded());
-        QVERIFY(env.Calls(rpc::Indications).isEmpty());
+        QVERIFY(env.Requests(rpc::Indications).isEmpty());
     }
 
     void parametersFillTheWindow() {
@@ -184,7 +151,7 @@ private slots:
         TMessageBoxScript boxes;
         QVERIFY(w.ClinicSettings->LoadClinicParameters(QStringLiteral("EAST")));
         VERIFY_BOXES(boxes);
-        const QList<TRpcRequest> get = env.Calls(rpc::GetClinicParams);
+        const QList<TRpcRequest> get = env.Requests(rpc::GetClinicParams);
         QCOMPARE(get.size(), 1);
         QCOMPARE(get.at(0).Params.value(0).Value, QStringLiteral("EAST"));
         QCOMPARE(get.at(0).Params.value(1).Value, QStringLiteral("3240612.09"));
@@ -242,9 +209,9 @@ private slots:
         QCOMPARE(s.ClinicKey, QStringLiteral("EAST"));
         QVERIFY(s.ClinicChanged);
         // The parameters are asked for with the old encounter time, which the match then replaces.
-        QCOMPARE(env.Calls(rpc::GetClinicParams).value(0).Params.value(1).Value,
+        QCOMPARE(env.Requests(rpc::GetClinicParams).value(0).Params.value(1).Value,
                  QStringLiteral("3240612.09"));
-        const TRpcRequest match = env.Calls(rpc::ApptMatch).value(0);
+        const TRpcRequest match = env.Requests(rpc::ApptMatch).value(0);
         QCOMPARE(match.Params.value(0).Value, QStringLiteral("77"));
         QCOMPARE(match.Params.value(1).Value, QStringLiteral("EAST"));
         QCOMPARE(s.EncounterDateTime, QStringLiteral("3240613.1"));
@@ -277,7 +244,8 @@ private slots:
         QVERIFY(w.gbxContactInfo->isHidden());
 
         c->edtMin->setText(low);
-        boxes.Expect(QStringLiteral("Incomplete Record"), mb::IDOK, QStringLiteral("Please complete all fields"));
+        boxes.Expect(QStringLiteral("Incomplete Record"), mb::IDOK,
+                     QStringLiteral("Please complete all fields"));
         c->btnNGOK->click(); // the maximum is missing
         VERIFY_BOXES(boxes);
         QCOMPARE(boxes.Shown().at(0).Text, QStringLiteral("Please complete all fields"));
@@ -537,7 +505,7 @@ private slots:
         TMessageBoxScript boxes;
         boxes.Expect(QStringLiteral("Update Preferences & Exit"), mb::IDNO);
         p->btnSExit->click();
-        QVERIFY(env.Calls(rpc::AddTop).isEmpty());
+        QVERIFY(env.Requests(rpc::AddTop).isEmpty());
         QVERIFY(!w.ProgramEnded());
 
         boxes.Expect(
@@ -551,7 +519,7 @@ private slots:
         VERIFY_BOXES(boxes);
         QVERIFY(w.ProgramEnded());
 
-        const QList<TRpcRequest> filed = env.Calls(rpc::AddTop);
+        const QList<TRpcRequest> filed = env.Requests(rpc::AddTop);
         QCOMPARE(filed.size(), 1);
         const TRpcRequest& r = filed.at(0);
         QCOMPARE(r.Params.size(), 1);
@@ -575,7 +543,7 @@ private slots:
         QCOMPARE(Item(r, "3"), QString());
         QCOMPARE(Item(r, "8"), QStringLiteral("EAST"));
 
-        const QList<TRpcRequest> erase = env.Calls(rpc::TErase);
+        const QList<TRpcRequest> erase = env.Requests(rpc::TErase);
         QCOMPARE(erase.size(), 1);
         QCOMPARE(erase.at(0).Params.value(0).Value, QStringLiteral("77"));
         QCOMPARE(erase.at(0).Params.value(1).Value, QStringLiteral("12"));

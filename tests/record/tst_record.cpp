@@ -15,6 +15,7 @@
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uScriptedServer.h"
+#include "uScriptedSession.h"
 #include "uTestRegistry.h"
 
 #include <QCheckBox>
@@ -29,58 +30,10 @@
 #include <QtTest>
 
 namespace {
-// The shared broker connected to a scripted server, settings in a temporary folder.
-class TRecordEnvironment {
+// The scripted session on the record tests' day.
+class TRecordEnvironment : public TScriptedSession {
 public:
-    TRecordEnvironment() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, FDir.filePath("machine"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir.filePath("user"));
-        SetBrokerArguments({});
-        FPreviousSignOn = TRPCBroker::SetSignOnFunction([](TRPCBroker& b) { b.ReadBrokerInfo(); });
-        ResetApplicationTerminating();
-        ClearProgramContext();
-        TClock::SetFixed(QDateTime(QDate(2024, 6, 10), QTime(9, 0)));
-        Server.SetReply(rpc::CreateContext, TScriptedReply::Text("1"));
-        CreateSharedBroker();
-        TRPCBroker& b = *SharedBroker();
-        b.SetServer(QStringLiteral("127.0.0.1"));
-        b.SetListenerPort(Server.Port());
-        b.SetConnected(true);
-        if (!b.Connected() || !AuthorizeOption(QString::fromLatin1(rpc::AppContext)))
-            qFatal("the scripted server did not accept the session");
-    }
-    ~TRecordEnvironment() {
-        delete SharedBroker();
-        ResetBrokerArguments();
-        TRPCBroker::SetSignOnFunction(FPreviousSignOn);
-        TClock::SetFixed(QDateTime());
-        ResetApplicationTerminating();
-        ClearProgramContext();
-    }
-
-    void Reply(const char* rpcName, const QStringList& lines) {
-        Server.SetReply(rpcName, TScriptedReply::Text(lines.join(QStringLiteral("\r\n")).toLatin1()));
-    }
-    void Fail(const char* rpcName) {
-        Server.SetReply(rpcName, TScriptedReply::Error("M  ERROR=lab system down"));
-    }
-    // The messages of one routine, in the order they were sent.
-    QList<QByteArray> Calls(const char* rpcName) const {
-        QList<QByteArray> found;
-        for (const QByteArray& m : Server.Messages()) {
-            QByteArray name;
-            ScriptedMessageLength(m, &name);
-            if (name == rpcName)
-                found << m;
-        }
-        return found;
-    }
-
-    TScriptedServer Server;
-
-private:
-    QTemporaryDir FDir;
-    TRPCBroker::TSignOnFunction FPreviousSignOn;
+    TRecordEnvironment() : TScriptedSession(QDateTime(QDate(2024, 6, 10), QTime(9, 0))) {}
 };
 
 class TRecordMain : public TfrmVoviradudiror {

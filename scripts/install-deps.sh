@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-speech-dev qt6-declarative-dev libgl-dev
   qt6-qpa-plugins libqt6svg6
-  libsqlite3-dev sqlite3 libsodium-dev
+  libsqlite3-dev sqlite3 libsodium-dev libbenchmark-dev
   clang llvm libclang-rt-14-dev
   openssh-server openssh-client
   xvfb xauth

@@ -1,5 +1,6 @@
 // The routines the client runs at start-up about the user and the session: server
 // parameters, security keys, the patient the user has selected and who the user is.
+#include "rRecordShared.h"
 #include "rRoutines.h"
 #include "rSession.h"
 #include "uRecordDates.h"
@@ -48,12 +49,24 @@ qint64 PatientFor(TCallContext& ctx) {
     return SelectedPatient(ctx.Store, ctx.Session.UserId);
 }
 
-QString ClinicKeyOf(TStore& store, qint64 patientId) {
-    const std::optional<TAcRecord> record = FindAcRecord(store, patientId);
-    if (!record)
-        return QString();
-    const std::optional<TClinicRow> clinic = FindClinic(store, record->ClinicId);
-    return clinic ? clinic->ClinicKey : QString();
+// The clinic of the patient's record. A patient not yet enrolled has none: the
+// clinic of the session's division takes the patient (else the first one set up),
+// since start-up cannot go on without a clinic's parameters.
+QString ClinicKeyOf(TStore& store, qint64 patientId, qint64 divisionId) {
+    if (const std::optional<TAcRecord> record = FindAcRecord(store, patientId)) {
+        const std::optional<TClinicRow> clinic = FindClinic(store, record->ClinicId);
+        return clinic ? clinic->ClinicKey : QString();
+    }
+    QString first;
+    for (const TClinicRow& c : ListClinics(store)) {
+        if (!recshared::ClinicParametersSet(c))
+            continue;
+        if (divisionId > 0 && c.DivisionId == divisionId)
+            return c.ClinicKey;
+        if (first.isEmpty())
+            first = c.ClinicKey;
+    }
+    return first;
 }
 
 int TimeoutSecondsOf(TStore& store, qint64 userId) {
@@ -76,7 +89,7 @@ QStringList Patient(TCallContext& ctx) {
                        QString(),
                        p->Ssn,
                        now.toString(QStringLiteral("MM/dd/yy@hh:mm")),
-                       ClinicKeyOf(ctx.Store, p->Id),
+                       ClinicKeyOf(ctx.Store, p->Id, ctx.Session.DivisionId),
                        QString::number(TimeoutSecondsOf(ctx.Store, ctx.Session.UserId)),
                        recdate::InternalDateTime(now)};
     return {pieces.join(QLatin1Char('^'))};

@@ -2,16 +2,19 @@
 
 #include "fClinicSettings.h"
 #include "fDemGoals.h"
+#include "fDosing.h"
 #include "fFlowsheet.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
+#include "fUtilities.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uCallList.h"
 #include "uClock.h"
 #include "uFormats.h"
+#include "uInit.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
 #include "uRoutines.h"
@@ -38,6 +41,8 @@
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <limits>
 
 QString ApplicationHelpFile() {
     const QVariant v = qApp ? qApp->property("TessalineHelpFile") : QVariant();
@@ -82,7 +87,6 @@ void SetTabStop(QWidget* w, bool on) {
     w->setFocusPolicy(Qt::FocusPolicy(on ? (policy | Qt::TabFocus) : (policy & ~Qt::TabFocus)));
 }
 
-const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 } // namespace
 
 TfrmVoviradudiror::TfrmVoviradudiror(TStartup startup, QWidget* splash) : FSplash(splash) {
@@ -228,9 +232,11 @@ void TfrmVoviradudiror::CreatePages() {
 void TfrmVoviradudiror::CreateAreas() {
     FlowsheetArea = new TFlowsheetArea(*this);
     RecordArea = new TRecordArea(*this, *FlowsheetArea);
+    Dosing = new TDosingArea(*this); // after the record area: it sets the record load's hook
     DemGoals = new TDemGoals(*this);
     ClinicSettings = new TClinicSettings(*this);
     Prefs = new TPrefsArea(*this);
+    Utilities = new TUtilitiesArea(*this);
 }
 
 // The few controls of later areas that the start-up and activation steps read or
@@ -248,33 +254,7 @@ void TfrmVoviradudiror::CreateInterimControls() {
     oldLayout->addLayout(old);
     oldLayout->addStretch(1);
 
-    // New flow sheet entry: the dosing grid and the entry summary.
-    auto* grid = new QGridLayout;
-    for (int d = 0; d < 7; ++d) {
-        auto* day = new QLabel(QString::fromLatin1(kDays[d]), tsNewFSEntry);
-        day->setAlignment(Qt::AlignCenter);
-        grid->addWidget(day, 0, d + 1);
-        for (int row = 1; row <= 2; ++row) {
-            const QString name =
-                QStringLiteral("edtC%1%2").arg(row == 1 ? 'T' : 'M').arg(QLatin1String(kDays[d]));
-            auto* e = NewEdit(name, tsNewFSEntry);
-            e->setMaximumWidth(70);
-            grid->addWidget(e, row, d + 1);
-        }
-    }
-    grid->addWidget(new QLabel(QStringLiteral("Total"), tsNewFSEntry), 0, 8, Qt::AlignCenter);
-    grid->addWidget(new QLabel(QStringLiteral("Tablets"), tsNewFSEntry), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("mg"), tsNewFSEntry), 2, 0);
-    edtTotT = NewEdit(QStringLiteral("edtTotT"), tsNewFSEntry);
-    edtTotM = NewEdit(QStringLiteral("edtTotM"), tsNewFSEntry);
-    for (QLineEdit* e : {edtTotT, edtTotM}) {
-        e->setMaximumWidth(80);
-        e->setReadOnly(true);
-    }
-    grid->addWidget(edtTotT, 1, 8);
-    grid->addWidget(edtTotM, 2, 8);
-    grid->setColumnStretch(9, 1);
-
+    // New flow sheet entry: the entry summary (the dosing area puts its group above it).
     auto* summary = new QFormLayout;
     lblNINRval = NewLabel(QStringLiteral("lblNINRval"), QString(), tsNewFSEntry);
     lblNidate = NewLabel(QStringLiteral("lblNidate"), QString(), tsNewFSEntry);
@@ -291,7 +271,6 @@ void TfrmVoviradudiror::CreateInterimControls() {
     connect(btnNEntry, &QPushButton::clicked, this, &TfrmVoviradudiror::btnNEntryClick);
 
     auto* entryLayout = static_cast<QVBoxLayout*>(tsNewFSEntry->layout());
-    entryLayout->addLayout(grid);
     entryLayout->addLayout(summary);
     entryLayout->addWidget(btnNEntry, 0, Qt::AlignLeft);
     entryLayout->addStretch(1);
@@ -454,8 +433,19 @@ void TfrmVoviradudiror::ResetStartState() {
     IndicChanging = false;
 }
 
-// The idle timeout attaches here (TimeoutCondition, 120 000 ms until step 12).
-void TfrmVoviradudiror::StartIdleTimer() {}
+// The idle timeout runs from here on (120 000 ms until step 12), also while the
+// start-up's modal prompts wait for an answer.
+void TfrmVoviradudiror::StartIdleTimer() {
+    QPointer<TfrmVoviradudiror> self(this);
+    ::StartIdleTimer(
+        [self] {
+            if (self)
+                self->TimeOutAction();
+        },
+        [self] { return self && self->TimeoutCondition(); });
+    // The timer's action must never reach a window that is gone.
+    connect(this, &QObject::destroyed, [] { StopIdleTimer(); });
+}
 
 void TfrmVoviradudiror::PrepareCallLog() {
     SetMaxCalls(50);
@@ -603,8 +593,56 @@ bool TfrmVoviradudiror::ApplyPatientLine(const QString& line) {
     return true;
 }
 
-// The idle timer takes TimeoutSeconds × 1000 ms here.
-void TfrmVoviradudiror::ApplyIdleTimeout() {}
+// The user's own idle period. A negative timeout from the server is no timeout at
+// all, so the default period applies as for a non-numeric one.
+void TfrmVoviradudiror::ApplyIdleTimeout() {
+    const qint64 seconds = FState.TimeoutSeconds < 0 ? 300 : FState.TimeoutSeconds;
+    SetIdleInterval(quint32(qMin<qint64>(seconds * 1000, std::numeric_limits<int>::max())));
+}
+
+bool TfrmVoviradudiror::GetTimedOut() const {
+    return IdleTimedOut();
+}
+
+void TfrmVoviradudiror::TimeOutAction() {
+    // Entered again while closing for the timeout: give up on an orderly close.
+    if (FInTimeOutAction) {
+        HaltProcess();
+        return;
+    }
+    FInTimeOutAction = true;
+    // Before the record load nothing of this run is held on the server (no lock, no
+    // note): the program ends at once, leaving any start-up prompt unanswered.
+    if (TimeoutCondition()) {
+        EndProgram();
+        QuitApplication(1);
+        return;
+    }
+    try {
+        if (!FProgramEnded && !FFormClosed) {
+            FFormClosed = true;
+            FormClose();
+        }
+    } catch (...) {
+        HaltProcess();
+        return;
+    }
+    // Start-up still running (a later prompt was left open): its remaining steps do
+    // not run and the window is never shown.
+    if (FCreateProgress < 99)
+        EndProgram();
+    close();
+    // Closing the main window ends the run, also with a dialog of the run still open.
+    QuitApplication(0);
+}
+
+void TfrmVoviradudiror::QuitApplication(int code) {
+    QCoreApplication::exit(code);
+}
+
+void TfrmVoviradudiror::HaltProcess() {
+    std::_Exit(1);
+}
 
 // The patient check ("PLOV1 PTCHECK") attaches here; it may end the program.
 void TfrmVoviradudiror::CheckPatient() {

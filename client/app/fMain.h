@@ -80,6 +80,10 @@ public:
     void ToggleDemVisible();
     // Read by the idle timeout: start-up has not yet loaded the record.
     bool TimeoutCondition() const { return FCreateProgress < 70; }
+    // The idle timeout: whether the run timed out, and what it does then (closes the
+    // window the normal way; before the record is loaded it ends the program).
+    bool GetTimedOut() const;
+    void TimeOutAction();
 
     // The patient named by the last "D=" argument (arguments[0] is the program), else current.
     static QString PatientIdFromArguments(const QStringList& arguments, const QString& current);
@@ -171,6 +175,8 @@ public:
     class TDemGoals* DemGoals = nullptr; // goal statistics and reminder (Demographics)
     class TFlowsheetArea* FlowsheetArea = nullptr; // history grid (Flowsheet)
     class TRecordArea* RecordArea = nullptr;       // record load, chart and contact data (Demographics)
+    class TDosingArea* Dosing = nullptr;           // weekly dosing and pill strength (New Flow Sheet Entry)
+    class TUtilitiesArea* Utilities = nullptr;     // clinic utilities (Utilities)
 
     // Menus.
     QMenu* mnuFile = nullptr;
@@ -232,6 +238,10 @@ protected:
 
     // Step 2 of closing: the pending progress note is filed or deleted.
     void FormClose();
+    // How the idle timeout ends the run: leaving every event loop (modal ones too),
+    // and, when closing itself fails, ending the process at once.
+    virtual void QuitApplication(int code);
+    virtual void HaltProcess();
 
 private:
     void CreateHeader();
@@ -249,4 +259,5 @@ private:
     bool FCreated = false;
     bool FProgramEnded = false;
     bool FFormClosed = false;
+    bool FInTimeOutAction = false;
 };

@@ -1,6 +1,8 @@
+#include "fAbout.h"
 #include "fApplication.h"
 #include "fBrokerCalls.h"
 #include "fBusyCursor.h"
+#include "fHelpFile.h"
 #include "fMain.h"
 #include "fMessageBox.h"
 #include "fPrefs.h"
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
 
     TfrmVoviradudiror frmVoviradudiror(TfrmVoviradudiror::TStartup::Skip, splash);
     frmVoviradudiror.Hooks().ShowBrokerCalls = ShowBrokerCalls;
+    frmVoviradudiror.Hooks().ShowHelp = ShowApplicationHelp;
+    frmVoviradudiror.Hooks().ShowAbout = ShowAbout;
     // The show-calls mode names the call in progress in the status bar.
     SetShowCallsHandler([&frmVoviradudiror](const QString& name) {
         QStatusBar* bar = frmVoviradudiror.statusBar();

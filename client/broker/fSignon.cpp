@@ -1,6 +1,7 @@
 #include "fSignon.h"
 
 #include "fSelDiv.h"
+#include "fSignonConfig.h"
 #include "fSignonMsg.h"
 #include "fVCEdit.h"
 #include "uExceptions.h"
@@ -8,6 +9,7 @@
 #include "uObscure.h"
 #include "uRoutines.h"
 #include "uSignonSettings.h"
+#include "uSignonValuesGui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,27 +182,15 @@ void TfrmSignon::ApplyAppearance() {
 }
 
 void TfrmSignon::RestoreGeometry() {
-    const QString size = SignonUserSetting(QStringLiteral("SignonSiz"));
-    if (size.startsWith(QLatin1String("2^"))) {
-        const int w = size.section(QLatin1Char('^'), 1, 1).toInt();
-        const int h = size.section(QLatin1Char('^'), 2, 2).toInt();
-        if (w > 0 && h > 0)
-            resize(w, h);
-    }
-    const QString pos = SignonUserSetting(QStringLiteral("SignonPos"));
-    if (pos.startsWith(QLatin1String("2^"))) {
-        const int top = pos.section(QLatin1Char('^'), 1, 1).toInt();
-        const int left = pos.section(QLatin1Char('^'), 2, 2).toInt();
-        move(left, top);
-    }
+    // The window as designed is what "&Defaults" of the properties goes back to.
+    NoteSignonDesign(this, introText);
+    const TSignonValues& values = ReadSignonValues();
+    PlaceSignonWindow(this, values, size());
+    ApplySignonIntroLook(introText, values);
 }
 
 void TfrmSignon::SaveGeometry() {
-    if (SignonUserSetting(QStringLiteral("SignonSiz")).startsWith(QLatin1Char('2')))
-        SetSignonUserSetting(QStringLiteral("SignonSiz"),
-                             QStringLiteral("2^%1^%2").arg(width()).arg(height()));
-    if (SignonUserSetting(QStringLiteral("SignonPos")).startsWith(QLatin1Char('2')))
-        SetSignonUserSetting(QStringLiteral("SignonPos"), QStringLiteral("2^%1^%2").arg(y()).arg(x()));
+    RememberSignonWindow(this);
 }
 
 void TfrmSignon::showEvent(QShowEvent* event) {
@@ -287,6 +277,8 @@ void TfrmSignon::btnCancelClick() {
 void TfrmSignon::mnuPropertiesClick() {
     if (PropertiesHook())
         PropertiesHook()(this);
+    else
+        TfrmSignonConfig::Execute(this);
 }
 
 void TfrmSignon::mnuAboutClick() {

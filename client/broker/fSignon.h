@@ -14,7 +14,8 @@ class QTextBrowser;
 
 // Makes the sign-on use these windows (the program calls it once at start).
 void InstallSignonDialogs();
-// "&Properties..." of the sign-on window (the appearance settings); returns the previous one.
+// Replaces what "&Properties..." of the sign-on window opens (the appearance settings
+// when none is set); returns the previous one.
 using TSignonPropertiesHook = std::function<void(QWidget* SignonWindow)>;
 TSignonPropertiesHook SetSignonPropertiesHook(TSignonPropertiesHook hook);
 

@@ -1,11 +1,15 @@
 #include "fSignonMsg.h"
 
+#include "fSignonConfig.h"
 #include "uExceptions.h"
 #include "uRoutines.h"
 #include "uSignon.h"
+#include "uSignonValuesGui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,10 +33,22 @@ TfrmSignonMsg::TfrmSignonMsg(TSignonBroker& Broker, const QString& LogonName, QW
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblConnection, 1);
     buttons->addWidget(btnOK);
+    auto* menuBar = new QMenuBar(this);
+    QMenu* windowMenu = menuBar->addMenu(QStringLiteral("&Window"));
+    windowMenu->setObjectName(QStringLiteral("mnuWindow"));
+    QAction* props = windowMenu->addAction(QStringLiteral("&Properties..."));
+    props->setObjectName(QStringLiteral("mnuProperties"));
+    connect(props, &QAction::triggered, this, [this] { TfrmSignonConfig::Execute(this); });
     auto* main = new QVBoxLayout(this);
+    main->setMenuBar(menuBar);
     main->addWidget(mmoMsg, 1);
     main->addLayout(buttons);
     resize(600, 400);
+    // The user's sign-on appearance settings apply to this window as well.
+    const TSignonValues& values = ReadSignonValues();
+    PlaceSignonWindow(this, values, size());
+    ApplySignonIntroLook(mmoMsg, values);
+    connect(this, &QDialog::finished, this, [this] { RememberSignonWindow(this); });
 }
 
 QString TfrmSignonMsg::ConnectionText(const QString& LogonName, TConnectionSecurity Security,

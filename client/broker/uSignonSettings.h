@@ -9,3 +9,5 @@ QString BrokerMachineSetting(const QString& Name, const QString& Default = QStri
 // A value of the user key "Software\Tolva\Signon"; Default when absent.
 QString SignonUserSetting(const QString& Name, const QString& Default = QString());
 void SetSignonUserSetting(const QString& Name, const QString& Value);
+void DeleteSignonUserSetting(const QString& Name);
+bool SignonUserSettingExists(const QString& Name);

@@ -2,6 +2,7 @@
 // a clinic's parameters, the indications for care, and the encounter date-time
 // of the patient's visit today.
 #include "rRecordShared.h"
+#include "rUtilities.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
 
@@ -34,6 +35,8 @@ QStringList GetClinicParams(TCallContext& ctx) {
     const auto c = FindClinicByKey(ctx.Store, ctx.Literal(0));
     if (!c)
         return {QString(17, QLatin1Char('^')), QString(), QString(), QString()};
+    // The clinic chosen on the main window is the one the clinic utilities read.
+    ctx.Session.Vars.insert(utilities::kCurrentClinic, QString::number(c->Id));
     QStringList l1(18), l2(8), l3(11), l4(2);
     l1[0] = QString::number(c->Id);
     l1[1] = c->Name;

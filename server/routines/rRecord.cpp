@@ -3,6 +3,7 @@
 // histories and the flowsheet. Each reply is laid out piece by piece as the
 // client reads it.
 #include "rRecordShared.h"
+#include "rUtilities.h"
 #include "uPieces.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
@@ -116,12 +117,20 @@ QStringList Lock(TCallContext& ctx) {
     return {QStringLiteral("1")};
 }
 
-// Releases only the caller's own lock: "1" when the caller holds no lock on the
-// record afterwards, "0^holder" when another user holds it (left in place).
+// Releases the caller's own lock, or another user's lock that the caller chose
+// from the clinic's locked records (see rUtilities): "1" when the caller holds
+// no lock on the record afterwards, "0^holder" when another user holds it
+// (left in place).
 QStringList Unlock(TCallContext& ctx) {
     const qint64 user = SignedOnUser(ctx);
+    const QString working = ctx.Session.Vars.value(recshared::kCurrentPatient);
     const qint64 patient = recshared::PatientParam(ctx, 0);
+    // Unlocking a record from the clinic list leaves the record this session works on as it was.
+    if (!working.isEmpty())
+        ctx.Session.Vars.insert(recshared::kCurrentPatient, working);
     if (ReleaseOwnRecordLock(ctx.Store, patient, user))
+        return {QStringLiteral("1")};
+    if (utilities::ReleaseListedLock(ctx, patient, working.toLongLong()))
         return {QStringLiteral("1")};
     const std::optional<TAcRecord> rec = FindAcRecord(ctx.Store, patient);
     return {QStringLiteral("0^") + PieceText(HolderName(ctx.Store, rec ? rec->LockUserId : 0))};

@@ -447,6 +447,19 @@ CREATE TABLE lex_words (
 ALTER TABLE users ADD COLUMN token_sid TEXT;
 CREATE UNIQUE INDEX users_token_sid ON users(token_sid) WHERE token_sid IS NOT NULL;
 )SQL",
+
+        // 7: record locks released by someone other than their holder
+        R"SQL(
+CREATE TABLE lock_releases (
+    id INTEGER PRIMARY KEY,
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    holder_id INTEGER REFERENCES users(id),
+    locked_at TEXT NOT NULL DEFAULT '',
+    released_by INTEGER NOT NULL REFERENCES users(id),
+    released_at TEXT NOT NULL
+);
+CREATE INDEX lock_releases_patient ON lock_releases(patient_id, released_at);
+)SQL",
     };
     return m;
 }

@@ -584,10 +584,11 @@ private slots:
             QWidget::setTabOrder(w.findChild<QWidget*>(order[i]), w.findChild<QWidget*>(order[i - 1]));
         QCOMPARE(NextTabStop(w.findChild<QWidget*>(order[1]))->objectName(), order[0]);
         w.SetDosingTabOrders();
+        // The totals are no tab stops until a screen reader makes them so: check the chain itself.
         for (int i = 0; i + 1 < order.size(); ++i) {
             QWidget* a = w.findChild<QWidget*>(order[i]);
             QVERIFY2(a, qPrintable(order[i]));
-            QCOMPARE(NextTabStop(a)->objectName(), order[i + 1]);
+            QCOMPARE(a->nextInFocusChain()->objectName(), order[i + 1]);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "uObscure.h"
 #include "uRoutines.h"
 #include "uSecurityId.h"
+#include "uSettings.h"
 #include "uSignon.h"
 #include "uTestRegistry.h"
 #include "uTokenService.h"
@@ -370,10 +371,11 @@ private slots:
     void noTokenServiceWithoutSetting() {
         SetTokenService(nullptr);
         QVERIFY(!CurrentTokenService());
-        QSettings(QSettings::NativeFormat, QSettings::SystemScope, "Tolva", "Broker")
-            .setValue("TokenService", "https://sso.example.invalid/token");
+        const QString key = QStringLiteral("Software\\Tolva\\Broker");
+        TSettings::WriteString(TSettingsRoot::Machine, key, QStringLiteral("TokenService"),
+                               QStringLiteral("https://sso.example.invalid/token"));
         QVERIFY(CurrentTokenService());
-        QSettings(QSettings::NativeFormat, QSettings::SystemScope, "Tolva", "Broker").remove("TokenService");
+        TSettings::DeleteValue(TSettingsRoot::Machine, key, QStringLiteral("TokenService"));
         // A plain-text address is never used.
         QVERIFY(!THttpsTokenService(QUrl(QStringLiteral("http://127.0.0.1:9/token"))).RequestToken(false));
     }

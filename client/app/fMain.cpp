@@ -1,9 +1,12 @@
 #include "fMain.h"
 
 #include "fClinicSettings.h"
+#include "fComplications.h"
 #include "fDemGoals.h"
 #include "fDosing.h"
 #include "fFlowsheet.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQWControls.h"
@@ -61,25 +64,11 @@ QLabel* NewLabel(const QString& name, const QString& text, QWidget* parent) {
     return l;
 }
 
-QLineEdit* NewEdit(const QString& name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
 TQWComboBox* NewCombo(const QString& name, QWidget* parent) {
     auto* c = new TQWComboBox(parent);
     c->setObjectName(name);
     c->setMinimumWidth(160);
     return c;
-}
-
-QDateEdit* NewDatePicker(const QString& name, QWidget* parent) {
-    auto* d = new QDateEdit(TClock::Today(), parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(TWorkstationFormats::Instance().ShortDateFormat());
-    return d;
 }
 
 void SetTabStop(QWidget* w, bool on) {
@@ -237,53 +226,14 @@ void TfrmVoviradudiror::CreateAreas() {
     ClinicSettings = new TClinicSettings(*this);
     Prefs = new TPrefsArea(*this);
     Utilities = new TUtilitiesArea(*this);
+    NewEntry = new TNewEntryArea(*this);                 // after the dosing area: beside its group
+    OutsideLab = new TOutsideLabArea(*this, *NewEntry); // answers the entry page's historical question
+    ComplicationsArea = new TComplicationsArea(*this);
 }
 
 // The few controls of later areas that the start-up and activation steps read or
 // set. Each area takes its own over when it is built.
 void TfrmVoviradudiror::CreateInterimControls() {
-    // Outside lab page.
-    auto* old = new QFormLayout;
-    old->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    edtLoc = NewEdit(QStringLiteral("edtLoc"), tsOLD);
-    edtLoc->setMinimumWidth(260);
-    dtpINR = NewDatePicker(QStringLiteral("dtpINR"), tsOLD);
-    old->addRow(QStringLiteral("Location:"), edtLoc);
-    old->addRow(QStringLiteral("INR Date:"), dtpINR);
-    auto* oldLayout = static_cast<QVBoxLayout*>(tsOLD->layout());
-    oldLayout->addLayout(old);
-    oldLayout->addStretch(1);
-
-    // New flow sheet entry: the entry summary (the dosing area puts its group above it).
-    auto* summary = new QFormLayout;
-    lblNINRval = NewLabel(QStringLiteral("lblNINRval"), QString(), tsNewFSEntry);
-    lblNidate = NewLabel(QStringLiteral("lblNidate"), QString(), tsNewFSEntry);
-    lblNdate = NewLabel(QStringLiteral("lblNdate"), QString(), tsNewFSEntry);
-    lblNTWDval = NewLabel(QStringLiteral("lblNTWDval"), QString(), tsNewFSEntry);
-    summary->addRow(QStringLiteral("INR:"), lblNINRval);
-    summary->addRow(QStringLiteral("INR Date:"), lblNidate);
-    summary->addRow(QStringLiteral("Entry Date:"), lblNdate);
-    summary->addRow(QStringLiteral("Total Weekly Dose:"), lblNTWDval);
-    btnNEntry = new QPushButton(QStringLiteral("&Update"), tsNewFSEntry);
-    btnNEntry->setObjectName(QStringLiteral("btnNEntry"));
-    btnNEntry->setToolTip(QStringLiteral("Click to update INR"));
-    btnNEntry->hide();
-    connect(btnNEntry, &QPushButton::clicked, this, &TfrmVoviradudiror::btnNEntryClick);
-
-    auto* entryLayout = static_cast<QVBoxLayout*>(tsNewFSEntry->layout());
-    entryLayout->addLayout(summary);
-    entryLayout->addWidget(btnNEntry, 0, Qt::AlignLeft);
-    entryLayout->addStretch(1);
-
-    // Complications page.
-    auto* comp = new QFormLayout;
-    comp->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    dtpComp = NewDatePicker(QStringLiteral("dtpComp"), tsComplications);
-    comp->addRow(QStringLiteral("Date:"), dtpComp);
-    auto* compLayout = static_cast<QVBoxLayout*>(tsComplications->layout());
-    compLayout->addLayout(comp);
-    compLayout->addStretch(1);
-
     // Exit page.
     btnMA = new QPushButton(QStringLiteral("Missed Appointment Letter"), tsExit);
     btnMA->setObjectName(QStringLiteral("btnMA"));
@@ -773,6 +723,10 @@ void TfrmVoviradudiror::FormClose() {
 }
 
 // ---- operations used by the areas ----
+
+QString TfrmVoviradudiror::complications() const {
+    return ComplicationsArea->complications();
+}
 
 QString TfrmVoviradudiror::AddTop() {
     return Prefs->AddTop();

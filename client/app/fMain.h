@@ -72,6 +72,8 @@ public:
     // Applies the "PLOV PATIENT" answer; false (after its box, program ended) when no patient.
     bool ApplyPatientLine(const QString& line);
 
+    // The complication text of the Complications page (each ticked item followed by "^").
+    QString complications() const;
     // Files the patient record ("PLOV1 ADDTOP"); always answers an empty text.
     QString AddTop();
     void EnableChildControls(QWidget* Control, bool Enable);
@@ -177,6 +179,9 @@ public:
     class TRecordArea* RecordArea = nullptr;       // record load, chart and contact data (Demographics)
     class TDosingArea* Dosing = nullptr;           // weekly dosing and pill strength (New Flow Sheet Entry)
     class TUtilitiesArea* Utilities = nullptr;     // clinic utilities (Utilities)
+    class TNewEntryArea* NewEntry = nullptr;       // entry summary, notice and comments (New Flow Sheet Entry)
+    class TOutsideLabArea* OutsideLab = nullptr;   // outside lab result (Enter Outside Lab Data)
+    class TComplicationsArea* ComplicationsArea = nullptr; // bleeding and thrombotic events (Complications)
 
     // Menus.
     QMenu* mnuFile = nullptr;

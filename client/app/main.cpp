@@ -6,6 +6,7 @@
 #include "fMain.h"
 #include "fMessageBox.h"
 #include "fPrefs.h"
+#include "fQEVLex.h"
 #include "fServerChoice.h"
 #include "fSignon.h"
 #include "fSplash.h"
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
     frmVoviradudiror.Hooks().ShowBrokerCalls = ShowBrokerCalls;
     frmVoviradudiror.Hooks().ShowHelp = ShowApplicationHelp;
     frmVoviradudiror.Hooks().ShowAbout = ShowAbout;
+    // "Other" in the indication box looks the diagnosis up in the server's lexicon.
+    frmVoviradudiror.Hooks().LookupOtherDiagnosis = [&frmVoviradudiror](int app, double date, bool icd10) {
+        QString code;
+        LexiconLookup(code, app, false, icd10, QString(), date, &frmVoviradudiror);
+        return code;
+    };
     // The show-calls mode names the call in progress in the status bar.
     SetShowCallsHandler([&frmVoviradudiror](const QString& name) {
         QStatusBar* bar = frmVoviradudiror.statusBar();

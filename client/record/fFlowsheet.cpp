@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fFlowsheetEdit.h"
 #include "fMain.h"
 #include "fPageControl.h"
 #include "mRecordLoad.h"
@@ -123,6 +124,7 @@ TFlowsheetArea::TFlowsheetArea(TfrmVoviradudiror& main) : QObject(&main), FMain(
     row->addWidget(sbxComm, 2);
     pageLayout->addLayout(row, 1);
     pageLayout->addWidget(btnEdit, 0, Qt::AlignLeft);
+    Edit = new TFlowsheetEditArea(main, *this);
 
     main.Hooks().tsFlowShow = [this] { tsFlowShow(); };
     main.Hooks().tsFlowHide = [this] { tsFlowExit(); };
@@ -183,6 +185,8 @@ void TFlowsheetArea::stgACSelectCell(int ACol, int ARow) {
         return;
     }
     // In edit mode the flowsheet editing takes the selected entry from here.
+    if (Edit && lblACAct->text() == QLatin1String("EDIT MODE"))
+        Edit->LoadEntry(ARow);
 }
 
 void TFlowsheetArea::tsFlowShow() {

@@ -50,6 +50,8 @@ public:
     QLabel* lblFS = nullptr;
     QPlainTextEdit* memComm = nullptr;
     QPushButton* btnEdit = nullptr;
+    // The edit mode of the tab, which takes btnEdit over.
+    class TFlowsheetEditArea* Edit = nullptr;
 
 private:
     void FillGrid(const TFlowsheet& f);

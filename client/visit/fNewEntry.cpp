@@ -1,0 +1,291 @@
+#include "fNewEntry.h"
+
+#include "fFieldEvents.h"
+#include "fMain.h"
+#include "fOutsideLab.h"
+#include "fPageControl.h"
+#include "uFormats.h"
+#include "uMessageBox.h"
+
+#include <QAbstractButton>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kClearInr = QStringLiteral("C&lear INR");
+const QString kUndo = QStringLiteral("&Undo");
+// The completion text; its line breaks are the widget set's own.
+const QString kEntryComplete = QStringLiteral(
+    "Flow Sheet Entry Complete!\n\nProceed to the Exit tab to complete your visit, the Complications tab "
+    "to document a bleed \nor clot, or return to any tab to modify your entry.");
+
+void SetTabStop(QWidget* w, bool on) {
+    const int policy = w->focusPolicy();
+    w->setFocusPolicy(Qt::FocusPolicy(on ? (policy | Qt::TabFocus) : (policy & ~Qt::TabFocus)));
+}
+
+QPushButton* NewButton(const char* name, const QString& caption, const char* hint, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(QLatin1String(hint));
+    return b;
+}
+
+QLabel* NewLabel(const char* name, const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+} // namespace
+
+TNewEntryArea::TNewEntryArea(TfrmVoviradudiror& main) : QObject(&main), FMain(main), S(main.State()) {
+    setObjectName(QStringLiteral("NewEntryArea"));
+    QWidget* page = FMain.tsNewFSEntry;
+
+    pnlNComm = new QFrame(page);
+    pnlNComm->setObjectName(QStringLiteral("pnlNComm"));
+    pnlNComm->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(pnlNComm);
+
+    lblFSentry = NewLabel("lblFSentry", QStringLiteral("New Flow Sheet Entry:"), pnlNComm);
+    QFont bold = lblFSentry->font();
+    bold.setBold(true);
+    lblFSentry->setFont(bold);
+    grid->addWidget(lblFSentry, 0, 0, 1, 4);
+
+    // The summary: read-only copies of the header INR, the note date and the weekly total.
+    lblNINRval = NewLabel("lblNINRval", QStringLiteral("inr"), pnlNComm);
+    lblNidate = NewLabel("lblNidate", QStringLiteral("date"), pnlNComm);
+    lblNdate = NewLabel("lblNdate", QStringLiteral("lblNdate"), pnlNComm);
+    lblNTWDval = NewLabel("lblNTWDval", QStringLiteral("twd"), pnlNComm);
+    lblNTWDval->setToolTip(QStringLiteral("Total Weekly Dosage"));
+    const struct {
+        const char* name;
+        const char* caption;
+        QLabel* value;
+    } summary[] = {{"lblNINR", "INR:", lblNINRval},
+                   {"lblNINRdate", "INR Date:", lblNidate},
+                   {"lblNoteDate", "Note Date:", lblNdate},
+                   {"lblNTWD", "TWD:", lblNTWDval}};
+    int column = 0;
+    for (const auto& s : summary) {
+        QLabel* caption = NewLabel(s.name, QLatin1String(s.caption), pnlNComm);
+        caption->setBuddy(s.value);
+        auto* pair = new QHBoxLayout;
+        pair->addWidget(caption);
+        pair->addWidget(s.value);
+        pair->addStretch(1);
+        grid->addLayout(pair, 1 + column / 2, (column % 2) * 2, 1, 2);
+        ++column;
+    }
+
+    edtPtNote = new QLineEdit(pnlNComm);
+    edtPtNote->setObjectName(QStringLiteral("edtPtNote"));
+    edtPtNote->setToolTip(QStringLiteral("Enter text of Patient Notice"));
+    QLabel* notice = NewLabel("lblPtNote", QStringLiteral("Pt Notice:"), pnlNComm);
+    notice->setBuddy(edtPtNote);
+    grid->addWidget(notice, 3, 0);
+    grid->addWidget(edtPtNote, 3, 1, 1, 3);
+
+    memNCom = new QPlainTextEdit(pnlNComm);
+    memNCom->setObjectName(QStringLiteral("memNCom"));
+    memNCom->setTabChangesFocus(true);
+    memNCom->setMinimumHeight(80);
+    QLabel* comments = NewLabel("lblNCom", QStringLiteral("Comments:"), pnlNComm);
+    comments->setBuddy(memNCom);
+    grid->addWidget(comments, 4, 0, Qt::AlignTop);
+    grid->addWidget(memNCom, 4, 1, 1, 3);
+
+    btnClose = NewButton("btnClose", QStringLiteral("&OK"), "Click to accept changes", pnlNComm);
+    btnCanEnt = NewButton("btnCanEnt", QStringLiteral("&Cancel"), "Click to cancel changes", pnlNComm);
+    btnNEntry = NewButton("btnNEntry", QStringLiteral("&Update"), "Click to update INR", pnlNComm);
+    btnNEntry->hide(); // shown for a restored temporarily saved entry only
+    btnNoINR = NewButton("btnNoINR", kClearInr, "Click to clear new INR value", pnlNComm);
+    btnMissedAppt = NewButton("btnMissedAppt", QStringLiteral("&Missed Appt"),
+                              "Click to record missed appointment", pnlNComm);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnClose, btnCanEnt, btnNEntry, btnNoINR, btnMissedAppt})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 5, 0, 1, 4);
+    grid->setColumnStretch(3, 1);
+
+    if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout())) {
+        layout->addWidget(pnlNComm);
+        layout->addStretch(1);
+    }
+
+    // The hidden page: showing it is how the user learns that the entry is complete.
+    lblEntryComplete = NewLabel("lblEntryComplete", kEntryComplete, FMain.tsHidden);
+    lblEntryComplete->setAlignment(Qt::AlignCenter);
+    QFont big = lblEntryComplete->font();
+    big.setPointSize(big.pointSize() + 2);
+    big.setBold(true);
+    lblEntryComplete->setFont(big);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(FMain.tsHidden->layout()))
+        layout->addWidget(lblEntryComplete, 1);
+
+    connect(btnNEntry, &QPushButton::clicked, this, &TNewEntryArea::btnNEntryClick);
+    connect(btnClose, &QPushButton::clicked, this, &TNewEntryArea::btnCloseClick);
+    connect(btnCanEnt, &QPushButton::clicked, this, &TNewEntryArea::btnCanEntClick);
+    connect(btnNoINR, &QPushButton::clicked, this, &TNewEntryArea::btnNoINRClick);
+    connect(btnMissedAppt, &QPushButton::clicked, this, &TNewEntryArea::btnMissedApptClick);
+    fieldevents::OnKeyPress(edtPtNote, [this](QKeyEvent* e) { return edtPtNoteKeyPress(e); });
+
+    // The start-up, activation and record-load steps reach these through the main window.
+    FMain.btnNEntry = btnNEntry;
+    FMain.lblNINRval = lblNINRval;
+    FMain.lblNidate = lblNidate;
+    FMain.lblNdate = lblNdate;
+    FMain.lblNTWDval = lblNTWDval;
+    FMain.Hooks().btnNEntryClick = [this] { btnNEntryClick(); };
+}
+
+void TNewEntryArea::SetOutsideLab(TOutsideLabArea* outsideLab) {
+    FOutsideLab = outsideLab;
+    if (!FOutsideLab)
+        return;
+    connect(FOutsideLab->btnYHx, &QPushButton::clicked, this, &TNewEntryArea::btnYHxClick);
+    connect(FOutsideLab->btnNHx, &QPushButton::clicked, this, &TNewEntryArea::btnNHxClick);
+}
+
+void TNewEntryArea::ShowEntryComplete() {
+    FMain.pcInfo->setCurrentWidget(FMain.tsHidden);
+}
+
+void TNewEntryArea::ShowEntryPage() {
+    FMain.pcInfo->setCurrentWidget(FMain.tsNewFSEntry);
+}
+
+void TNewEntryArea::btnNEntryClick() {
+    lblNINRval->setText(FMain.lblINRval->text());
+    lblNidate->setText(FMain.lblINRdt->text());
+    lblNdate->setText(S.VisitDate);
+    lblNTWDval->setText(FMain.edtTotM ? FMain.edtTotM->text() : QString());
+}
+
+bool TNewEntryArea::edtPtNoteKeyPress(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+        return false;
+    memNCom->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void TNewEntryArea::btnCloseClick() {
+    S.NewEntryAccepted = 1;
+    if (memNCom->toPlainText().isEmpty())
+        memNCom->setPlainText(QStringLiteral("NONE"));
+    if (S.OutsideLabAccepted)
+        ShowEntryComplete();
+    else if (FMain.edtLoc && !FMain.edtLoc->text().isEmpty())
+        FMain.pcInfo->setCurrentWidget(FMain.tsOLD); // an outside result begun and not yet accepted
+    else
+        ShowEntryComplete();
+}
+
+void TNewEntryArea::btnCanEntClick() {
+    memNCom->clear();
+    edtPtNote->clear();
+    S.NewEntryAccepted = 0;
+}
+
+void TNewEntryArea::btnNoINRClick() {
+    QLabel* value = FMain.lblINRval;
+    QLabel* date = FMain.lblINRdt;
+    if (btnNoINR->text() == kClearInr) {
+        // A caption already empty keeps what an earlier Clear saved for Undo.
+        if (!value->text().isEmpty())
+            S.ClearedInrValue = value->text();
+        if (!date->text().isEmpty())
+            S.ClearedInrDate = date->text();
+        value->clear();
+        date->clear();
+        SetTabStop(date, false);
+        lblNINRval->clear();
+        lblNidate->setText(date->text());
+        btnNoINR->setText(kUndo);
+    } else {
+        value->setText(S.ClearedInrValue);
+        date->setText(S.ClearedInrDate);
+        if (S.ClearedInrDate.isEmpty())
+            SetTabStop(date, false);
+        lblNINRval->setText(S.ClearedInrValue);
+        lblNidate->setText(date->text());
+        btnNoINR->setText(kClearInr);
+    }
+}
+
+void TNewEntryArea::btnMissedApptClick() {
+    S.DrawTimingCode = 3;
+    // Always a clear, never an Undo: a missed appointment has no INR of the visit.
+    btnNoINR->setText(kClearInr);
+    btnNoINRClick();
+    ShowMessageBox(QStringLiteral("Missed appointment flag set."), QStringLiteral("Flag Set"),
+                   mb::OK | mb::IconInformation);
+}
+
+// ---- historical entry ----
+
+void TNewEntryArea::SetNoEncounter(bool checked) {
+    if (auto* none = FMain.findChild<QAbstractButton*>(QStringLiteral("ckbNone")))
+        none->setChecked(checked);
+}
+
+void TNewEntryArea::SetEncounterFiling(bool enabled) {
+    if (auto* temp = FMain.findChild<QWidget*>(QStringLiteral("btnTempSave")))
+        temp->setEnabled(enabled);
+    if (auto* qev = FMain.findChild<QWidget*>(QStringLiteral("gbxQEV")))
+        FMain.EnableChildControls(qev, enabled);
+}
+
+void TNewEntryArea::HideHistoryQuestion() {
+    if (FOutsideLab)
+        FOutsideLab->SetHistoryQuestionVisible(false);
+}
+
+void TNewEntryArea::btnYHxClick() {
+    if (!FOutsideLab)
+        return;
+    const int answer = ShowMessageBox(
+        QStringLiteral("Flow sheet data will be for a past INR. All information will refer to that past "
+                       "INR.\r\n\r\nBe sure to COMPLETE (not temp save) the entry before exiting.\r\nNo QEV "
+                       "data will be sent."),
+        QStringLiteral("Past INR"), mb::OKCancel | mb::IconInformation);
+    if (answer == mb::IDOK) {
+        S.HistoricalEntry = 1;
+        SetNoEncounter(true);
+        FMain.lblLastINR->setText(QStringLiteral("Old INR:"));
+        FMain.lblINRval->setText(FOutsideLab->edtNewInr->text());
+        FMain.lblINRdt->setText(TWorkstationFormats::Instance().FormatShortDate(FOutsideLab->dtpINR->date()));
+        HideHistoryQuestion();
+        SetEncounterFiling(false);
+        btnNEntryClick();
+        ShowEntryPage();
+        return;
+    }
+    FOutsideLab->dtpINR->setFocus(Qt::OtherFocusReason);
+    FOutsideLab->edtNewInr->clear();
+    S.HistoricalEntry = 0;
+    SetNoEncounter(false);
+    HideHistoryQuestion();
+    FOutsideLab->pnlFee->hide();
+    SetEncounterFiling(true);
+}
+
+void TNewEntryArea::btnNHxClick() {
+    if (FOutsideLab)
+        FOutsideLab->btnCancelClick();
+    SetNoEncounter(false);
+    SetEncounterFiling(true);
+    HideHistoryQuestion();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The New Flow Sheet Entry page beside the dosing group: the entry summary, the
+// patient notice and comments, OK and Cancel, Clear INR / Undo, the missed
+// appointment flag, the historical-entry answer, and the hidden page that says
+// the entry is complete. Nothing is filed here: the controls and the program-wide
+// values hold the entry until the visit is completed or saved temporarily.
+#include <QObject>
+
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TOutsideLabArea;
+class TfrmVoviradudiror;
+struct TProgramState;
+
+class TNewEntryArea : public QObject {
+    Q_OBJECT
+public:
+    explicit TNewEntryArea(TfrmVoviradudiror& main);
+    // The outside lab page, whose historical question this area answers.
+    void SetOutsideLab(TOutsideLabArea* outsideLab);
+
+    // Handlers.
+    void btnNEntryClick();
+    void btnCloseClick();
+    void btnCanEntClick();
+    void btnNoINRClick();
+    void btnMissedApptClick();
+    bool edtPtNoteKeyPress(QKeyEvent* e); // true: the key is discarded
+    void btnYHxClick();
+    void btnNHxClick();
+
+    // Shows the hidden page that tells the user the entry is complete.
+    void ShowEntryComplete();
+    // Shows the entry page from code.
+    void ShowEntryPage();
+
+    QFrame* pnlNComm = nullptr;
+    QLabel* lblFSentry = nullptr;
+    QLabel* lblNINRval = nullptr;
+    QLabel* lblNidate = nullptr;
+    QLabel* lblNdate = nullptr;
+    QLabel* lblNTWDval = nullptr;
+    QLineEdit* edtPtNote = nullptr;
+    QPlainTextEdit* memNCom = nullptr;
+    QPushButton* btnClose = nullptr;
+    QPushButton* btnCanEnt = nullptr;
+    QPushButton* btnNEntry = nullptr;
+    QPushButton* btnNoINR = nullptr;
+    QPushButton* btnMissedAppt = nullptr;
+    QLabel* lblEntryComplete = nullptr;
+
+private:
+    // The encounter controls of the Exit tab that a historical entry switches off.
+    void SetEncounterFiling(bool enabled);
+    void SetNoEncounter(bool checked);
+    void HideHistoryQuestion();
+
+    TfrmVoviradudiror& FMain;
+    TProgramState& S;
+    TOutsideLabArea* FOutsideLab = nullptr;
+};

@@ -4,8 +4,10 @@
 #include "fComplications.h"
 #include "fDemGoals.h"
 #include "fDosing.h"
+#include "fEncounter.h"
 #include "fFlowsheet.h"
 #include "fNewEntry.h"
+#include "fNextDraw.h"
 #include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
@@ -224,11 +226,13 @@ void TfrmVoviradudiror::CreateAreas() {
     Dosing = new TDosingArea(*this); // after the record area: it sets the record load's hook
     DemGoals = new TDemGoals(*this);
     ClinicSettings = new TClinicSettings(*this);
+    NextDraw = new TNextDrawArea(*this); // before the preferences: they use its no-draw panel
     Prefs = new TPrefsArea(*this);
     Utilities = new TUtilitiesArea(*this);
     NewEntry = new TNewEntryArea(*this);                 // after the dosing area: beside its group
     OutsideLab = new TOutsideLabArea(*this, *NewEntry); // answers the entry page's historical question
     ComplicationsArea = new TComplicationsArea(*this);
+    Encounter = new TEncounterArea(*this); // after the clinic settings: shows their code field
 }
 
 // The few controls of later areas that the start-up and activation steps read or

@@ -182,6 +182,9 @@ public:
     class TNewEntryArea* NewEntry = nullptr;       // entry summary, notice and comments (New Flow Sheet Entry)
     class TOutsideLabArea* OutsideLab = nullptr;   // outside lab result (Enter Outside Lab Data)
     class TComplicationsArea* ComplicationsArea = nullptr; // bleeding and thrombotic events (Complications)
+    class TProgressNotes* ProgressNotes = nullptr; // note machinery and co-signer dialog (created at run start)
+    class TEncounterArea* Encounter = nullptr;             // visit type and encounter filing (Exit)
+    class TNextDrawArea* NextDraw = nullptr;       // next draw date and time (Exit)
 
     // Menus.
     QMenu* mnuFile = nullptr;

@@ -2,6 +2,8 @@
 #include "fApplication.h"
 #include "fBrokerCalls.h"
 #include "fBusyCursor.h"
+#include "fCosign.h"
+#include "fEncounter.h"
 #include "fHelpFile.h"
 #include "fMain.h"
 #include "fMessageBox.h"
@@ -22,6 +24,11 @@ namespace {
 // service connection, bridging comments) are created here by their areas.
 void CreateRunWindows(TfrmVoviradudiror& main) {
     main.Prefs->CreateBridgeCommentDlg();
+    main.Encounter->CreateQEVDlg();
+    // The co-signer dialog and the note machinery; the consult panel sits on the Exit tab.
+    main.ProgressNotes = new TProgressNotes(main.State(), main.tsExit, &main);
+    main.ProgressNotes->Hooks.CloseMainWindow = [&main] { main.close(); };
+    main.Hooks().FileProgressNote = [&main] { main.ProgressNotes->SignNote(); };
 }
 } // namespace
 

@@ -8,8 +8,8 @@
 #include <QVector>
 #include <array>
 
-// The service-connection answers of the run; the encounter area fills it in.
-struct TQEVData {};
+// The service-connection answers of the run (TQEVData) live with the encounter data.
+#include "mVisitRelated.h"
 
 // Comment or complication lines per flowsheet entry.
 using TCommArr = QVector<QStringList>;

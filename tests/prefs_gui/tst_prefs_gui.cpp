@@ -135,10 +135,9 @@ private slots:
         env.Reply(rpc::Indications, {"Atrial fibrillation^I48.91", "Long-term use^Z79.01", "DVT^I82.40"});
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         // Controls of the encounter area, which follow the clinic's settings.
-        auto* qev = new QGroupBox(w.tsExit);
-        qev->setObjectName(QStringLiteral("gbxQEV"));
-        auto* none = new QCheckBox(qev);
-        none->setObjectName(QStringLiteral("ckbNone"));
+        auto* qev = w.tsExit->findChild<QGroupBox*>(QStringLiteral("gbxQEV"));
+        auto* none = w.tsExit->findChild<QCheckBox*>(QStringLiteral("ckbNone"));
+        QVERIFY(qev && none);
         auto* inr = new QCheckBox(w.tsExit);
         inr->setObjectName(QStringLiteral("ckbINROrder"));
         inr->setChecked(true);

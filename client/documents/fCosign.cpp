@@ -1,0 +1,419 @@
+#include "fCosign.h"
+
+#include "fQWControls.h"
+#include "uCallLayer.h"
+#include "uMessageBox.h"
+#include "uObscure.h"
+#include "uParams.h"
+#include "uPieces.h"
+#include "uProgramState.h"
+#include "uRoutines.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString R(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+// A list parameter with the given subscripts and values, in that order.
+TRpcValue ListParam(const QStringList& subscripts, const QStringList& values) {
+    return TRpcValue::Fill([subscripts, values](TParamRecord& p) {
+        p.PType = TParamType::list;
+        for (int i = 0; i < subscripts.size(); ++i)
+            p.Mult.Set(subscripts.at(i), values.value(i));
+    });
+}
+
+bool PositiveNumber(const QString& text) {
+    bool ok = false;
+    return text.trimmed().toLongLong(&ok) > 0 && ok;
+}
+
+bool UsableId(const QString& id) {
+    return !id.isEmpty() && id != QLatin1String("0") && id != QLatin1String("-1");
+}
+} // namespace
+
+// ---- TfrmCosign ----
+
+TfrmCosign::TfrmCosign(TProgramState& state, TNoteHooks& hooks, QWidget* owner)
+    : QDialog(owner), FState(state), FHooks(hooks) {
+    setObjectName(QStringLiteral("frmCosign"));
+    setWindowTitle(QStringLiteral("Set Co-signer"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    pnlTop = new QLabel(QStringLiteral("You must name a cosigner before signing this document"), this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setWordWrap(true);
+    edtCoSign = new QLineEdit(this);
+    edtCoSign->setObjectName(QStringLiteral("edtCoSign"));
+    edtCoSign->setAccessibleName(QStringLiteral("Enter the co-signer's name"));
+    lbCoSign = new TQWListBox(this);
+    lbCoSign->setObjectName(QStringLiteral("lbCoSign"));
+    lbCoSign->SetPieces(QStringLiteral("2,3"));
+    lbCoSign->setAccessibleName(QStringLiteral("Select the co-signer"));
+    butCoSign = new QPushButton(QStringLiteral("&OK"), this);
+    butCoSign->setObjectName(QStringLiteral("butCoSign"));
+    butCoSign->setToolTip(QStringLiteral("Click to accept the selected cosigner"));
+    butCoSign->setAutoDefault(false);
+    butXCoSign = new QPushButton(QStringLiteral("&Cancel"), this);
+    butXCoSign->setObjectName(QStringLiteral("butXCoSign"));
+    butXCoSign->setToolTip(QStringLiteral("Click to cancel co-signer selection"));
+    butXCoSign->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(butCoSign);
+    buttons->addWidget(butXCoSign);
+    layout->addWidget(pnlTop);
+    layout->addWidget(edtCoSign);
+    layout->addWidget(lbCoSign, 1);
+    layout->addLayout(buttons);
+
+    edtCoSign->installEventFilter(this);
+    connect(edtCoSign, &QLineEdit::textChanged, this, &TfrmCosign::edtCoSignChange);
+    connect(lbCoSign, &QListWidget::itemClicked, this, &TfrmCosign::lbCoSignClick);
+    connect(butCoSign, &QPushButton::clicked, this, &TfrmCosign::butCoSignClick);
+    connect(butXCoSign, &QPushButton::clicked, this, &TfrmCosign::butXCoSignClick);
+}
+
+void TfrmCosign::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TfrmCosign::FormShow() {
+    edtCoSign->setFocus();
+    butCoSign->setEnabled(false);
+}
+
+bool TfrmCosign::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == edtCoSign) {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                edtCoSignKeyPress();
+                return true;
+            }
+        } else if (e->type() == QEvent::KeyRelease) {
+            edtCoSignKeyUp(static_cast<QKeyEvent*>(e)->key());
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+// The server is asked for names from two letters short of what was typed, so the
+// list still shows near spellings.
+void TfrmCosign::edtCoSignChange() {
+    const QString text = edtCoSign->text();
+    const QString from = text.left(std::max(0, int(text.length()) - 2)).toUpper();
+    CallRemote(R(rpc::GetCosigners), {from, 1, QString()});
+    lbCoSign->SetItems(CallResults());
+}
+
+void TfrmCosign::edtCoSignKeyUp(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        butCoSign->setEnabled(false);
+}
+
+void TfrmCosign::edtCoSignKeyPress() {
+    if (butCoSign->isEnabled()) {
+        butCoSign->click();
+        return;
+    }
+    if (lbCoSign->count() > 0)
+        TakeLine(lbCoSign->ItemLine(0));
+}
+
+void TfrmCosign::lbCoSignClick() {
+    if (lbCoSign->ItemIndex() >= 0)
+        TakeLine(lbCoSign->ItemLine(lbCoSign->ItemIndex()));
+}
+
+void TfrmCosign::TakeLine(const QString& line) {
+    ChosenCosignerLine = line;
+    const QSignalBlocker block(edtCoSign); // the chosen name must not re-query the list
+    edtCoSign->setText(Piece(line, 2));
+    FState.ChosenCosignerId = Piece(line, 1);
+    butCoSign->setEnabled(true);
+}
+
+void TfrmCosign::butCoSignClick() {
+    if (FState.CosignMode == 0) {
+        accept();
+        return;
+    }
+    const bool note = FState.CosignMode == 1;
+    const QString noneCaption = note ? QStringLiteral("Select Cosigner") : QStringLiteral("Need Pharmacist");
+    const QString noneText =
+        note ? QStringLiteral("No cosigner is selected.") : QStringLiteral("No Pharmacist selected.");
+    const QString badCaption = note ? QStringLiteral("Select Cosigner") : QStringLiteral("Select Pharmacist");
+    const QString badText =
+        note ? QStringLiteral(
+                   "Unrecognized selection.\r\nPlease click on the provider who will cosign your note.")
+             : QStringLiteral(
+                   "Unrecognized selection.\r\nPlease click on the pharmacist who will sign the lab order.");
+    if (FState.ChosenCosignerId.isEmpty()) {
+        if (edtCoSign->text().isEmpty()) {
+            ShowMessageBox(noneText, noneCaption, mb::IconWarning);
+            return;
+        }
+        if (lbCoSign->ItemIndex() >= 0)
+            TakeLine(lbCoSign->ItemLine(lbCoSign->ItemIndex()));
+        if (!UsableId(FState.ChosenCosignerId)) {
+            ShowMessageBox(badText, badCaption, mb::IconWarning);
+            return; // the dialog stays for a proper choice
+        }
+    }
+    if (edtCoSign->text().isEmpty() || !UsableId(FState.ChosenCosignerId)) {
+        ShowMessageBox(badText, badCaption, mb::IconWarning);
+        return;
+    }
+    if (note) {
+        CallRemote(R(rpc::UpdateRecord),
+                   {FState.ProgressNoteId, ListParam({QStringLiteral("(1202)"), QStringLiteral("(1208)")},
+                                                     {FState.UserId, FState.ChosenCosignerId})});
+        if (!PositiveNumber(Piece(CallResults().value(0), 1)))
+            ShowMessageBox(
+                QStringLiteral(
+                    "Unrecognized co-signer.\r\nPlease check in KELM for the status of this note."),
+                QStringLiteral("Problem Identifying Cosigner"), mb::IconWarning);
+    } else if (FHooks.PlaceLabOrder) {
+        if (FHooks.OrderInr && FHooks.OrderInr())
+            FHooks.PlaceLabOrder(FState.PatientId, FState.ChosenCosignerId, QStringLiteral("INR"));
+        if (FHooks.OrderCbc && FHooks.OrderCbc())
+            FHooks.PlaceLabOrder(FState.PatientId, FState.ChosenCosignerId, QStringLiteral("CBC"));
+    }
+    accept();
+}
+
+void TfrmCosign::butXCoSignClick() {
+    if (FState.CosignMode == 1 && !FState.ProgressNoteId.isEmpty()) {
+        CallRemote(R(rpc::DeleteRecord), {FState.ProgressNoteId});
+        const QString reply = CallResults().value(0);
+        if (Piece(reply, 1) == QLatin1String("1")) {
+            // The note stays on the server: keep its number so the close still offers to file it.
+            ShowMessageBox(QStringLiteral("Unable to delete note: ") + Piece(reply, 2),
+                           QStringLiteral("Deletion not Permitted"), mb::IconWarning);
+        } else {
+            FState.ProgressNoteId.clear();
+        }
+    }
+    reject();
+}
+
+// ---- TProgressNotes ----
+
+TProgressNotes::TProgressNotes(TProgramState& state, QWidget* consultPage, QWidget* owner)
+    : QObject(owner), FState(state) {
+    frmCosign = new TfrmCosign(state, Hooks, owner);
+    pnlConsult = new QWidget(consultPage);
+    pnlConsult->setObjectName(QStringLiteral("pnlConsult"));
+    auto* layout = new QVBoxLayout(pnlConsult);
+    auto* label = new QLabel(QStringLiteral("Choose the pending consult to resolve:"), pnlConsult);
+    label->setObjectName(QStringLiteral("lblConsult"));
+    lbxConsult = new TQWListBox(pnlConsult);
+    lbxConsult->setObjectName(QStringLiteral("lbxConsult"));
+    btnConsult = new QPushButton(QStringLiteral("&OK"), pnlConsult);
+    btnConsult->setObjectName(QStringLiteral("btnConsult"));
+    btnCanCon = new QPushButton(QStringLiteral("&Cancel"), pnlConsult);
+    btnCanCon->setObjectName(QStringLiteral("btnCanCon"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnConsult);
+    buttons->addWidget(btnCanCon);
+    layout->addWidget(label);
+    layout->addWidget(lbxConsult, 1);
+    layout->addLayout(buttons);
+    if (consultPage && consultPage->layout())
+        consultPage->layout()->addWidget(pnlConsult);
+    pnlConsult->hide();
+    connect(btnConsult, &QPushButton::clicked, this, &TProgressNotes::btnConsultClick);
+    connect(btnCanCon, &QPushButton::clicked, this, &TProgressNotes::btnCanConClick);
+}
+
+QStringList TProgressNotes::NoteTextSubscripts(int count) {
+    QStringList out;
+    for (int n = 1; n <= count; ++n)
+        out.append(QStringLiteral("\"TEXT\",%1,0").arg(n));
+    return out;
+}
+
+// The code travels scrambled, as it does when the note is signed.
+bool TProgressNotes::CheckSignatureCode(const QString& Code) {
+    if (Code.isEmpty())
+        return false;
+    return CallRemoteString(R(rpc::SigCheck), {ObscureText(Code)}) == QLatin1String("1");
+}
+
+void TProgressNotes::CreateNote(const QStringList& Lines) {
+    if (Hooks.SetEClinic)
+        Hooks.SetEClinic();
+    QStringList text;
+    for (const QString& line : Lines)
+        text.append(TextForServer(line, 8));
+    CallRemote(R(rpc::CreateRecord), {FState.PatientId, FState.CurrentNoteTitle, QString(), QString(),
+                                      QString(), ListParam(NoteTextSubscripts(text.size()), text),
+                                      FState.EncounterLocation + QLatin1Char(';') + FState.EncounterDateTime +
+                                          QLatin1Char(';') + FState.EncounterClass});
+    FState.ProgressNoteId = CallResults().value(0);
+    FState.CosignMode = 1;
+    CheckCosigner(FState.CurrentNoteTitle);
+}
+
+QString TProgressNotes::CheckCosigner(const QString& NoteTitle) {
+    QString answer;
+    if (FState.CosignMode == 1 && !NoteTitle.isEmpty()) {
+        answer = CallRemoteString(R(rpc::RequiresCosignature), {NoteTitle, 0, FState.UserId});
+    } else if (FState.CosignMode == 2) {
+        const bool qwes = CallRemoteString(R(rpc::HasKey), {QStringLiteral("QWES")}) == QLatin1String("1");
+        const bool qwelse =
+            CallRemoteString(R(rpc::HasKey), {QStringLiteral("QWELSE")}) == QLatin1String("1");
+        const bool provider =
+            CallRemoteString(R(rpc::HasKey), {QStringLiteral("PROVIDER")}) == QLatin1String("1");
+        answer = qwes                     ? QStringLiteral("0")
+                 : (!qwelse || !provider) ? QStringLiteral("1")
+                                          : QStringLiteral("0");
+    }
+    if (answer != QLatin1String("1"))
+        return answer;
+    frmCosign->DefaultCosigner = CallRemoteString(R(rpc::GetDefaultCosigner));
+    if (frmCosign->DefaultCosigner.isEmpty())
+        return answer;
+    const QString name = Piece(frmCosign->DefaultCosigner, 2);
+    {
+        const QSignalBlocker block(frmCosign->edtCoSign);
+        CallRemote(R(rpc::GetCosigners), {name.toUpper(), 1, QString()});
+        frmCosign->lbCoSign->SetItems(CallResults());
+        frmCosign->edtCoSign->setText(name);
+    }
+    if (!name.isEmpty())
+        frmCosign->lbCoSign->SelectByID(Piece(frmCosign->DefaultCosigner, 1));
+    if (FState.CosignMode == 1) {
+        frmCosign->butXCoSign->setText(QStringLiteral("&Cancel Note"));
+        frmCosign->pnlTop->setText(
+            QStringLiteral("You must choose a co-signer before signing this document."));
+        frmCosign->setWindowTitle(QStringLiteral("Choose a Co-signer:"));
+    } else {
+        frmCosign->butXCoSign->setText(QStringLiteral("&Cancel Order"));
+        frmCosign->pnlTop->setText(QStringLiteral("You must choose a Provider before placing order(s)."));
+        frmCosign->setWindowTitle(QStringLiteral("Choose a Provider for the Order(s)."));
+    }
+    frmCosign->exec();
+    return answer;
+}
+
+void TProgressNotes::SignNote() {
+    if (FState.ProgressNoteId.isEmpty())
+        return;
+    if (FState.EncounterLocation.isEmpty())
+        FState.EncounterLocation = FState.ClinicParameters.EncounterLocations.value(2);
+    CallRemote(R(rpc::UpdateRecord),
+               {FState.ProgressNoteId, ListParam({QStringLiteral("(1205)"), QStringLiteral("(1211)")},
+                                                 {FState.EncounterLocation, FState.EncounterLocation})});
+    if (!PositiveNumber(Piece(CallResults().value(0), 1))) {
+        ShowMessageBox(QStringLiteral("Problem encountered assigning a cosigner.\r\nPlease check in KELM for "
+                                      "the status of this note."),
+                       QStringLiteral("Problem Assigning Cosigner"), mb::IconWarning);
+        return;
+    }
+    const QString typed = Hooks.SignatureCode ? Hooks.SignatureCode() : QString();
+    // A note saved without a signature stays unsigned on the server, to be signed there.
+    if (typed.isEmpty())
+        return;
+    CallRemote(R(rpc::SignRecord), {FState.ProgressNoteId, ObscureText(typed)});
+    const QString reply = CallResults().value(0);
+    if (reply != QLatin1String("0")) {
+        ShowMessageBox(QStringLiteral("The note could not be signed: ") + Piece(reply, 2) +
+                           QStringLiteral("\r\nPlease check in KELM for the status of this note."),
+                       QStringLiteral("Note Not Signed"), mb::IconWarning);
+        return;
+    }
+    if (FState.CurrentNoteTitle == FState.ClinicParameters.IntakeNoteTitle)
+        OfferPendingConsults();
+    // A signed note is final: unless a consult is still to be resolved with it, it is
+    // no longer pending, so closing neither offers it again nor asks to delete it.
+    if (pnlConsult->isHidden())
+        FState.ProgressNoteId.clear();
+}
+
+void TProgressNotes::OfferPendingConsults() {
+    if (FState.ClinicParameters.ConsultsEnabled == 0)
+        return;
+    CallRemote(R(rpc::Consult), {FState.PatientId, FState.ClinicParameters.ConsultService});
+    const QStringList reply = CallResults();
+    const bool pending = !reply.isEmpty() && reply.first() != QLatin1String("0");
+    if (pending)
+        lbxConsult->SetItems(reply);
+    else
+        lbxConsult->ClearItems();
+    if (pending &&
+        ShowMessageBox(
+            QStringLiteral(
+                "There are pending anticoagulation consults.\r\nDo you want to resolve with the same note?"),
+            QStringLiteral("Pending Consult(s)"), mb::YesNo | mb::IconQuestion) == mb::IDYES)
+        pnlConsult->show();
+    else
+        lbxConsult->ClearItems(); // declined: completion may end the program as usual
+}
+
+void TProgressNotes::btnConsultClick() {
+    QString line;
+    if (lbxConsult->count() == 1)
+        line = lbxConsult->ItemLine(0);
+    else if (lbxConsult->ItemIndex() >= 0)
+        line = lbxConsult->ItemLine(lbxConsult->ItemIndex());
+    else {
+        ShowMessageBox(QStringLiteral("Please highlight consult to complete"),
+                       QStringLiteral("Choose Consult"), mb::IconWarning);
+        return;
+    }
+    const int consult = Piece(line, 2).trimmed().toInt();
+    if (consult <= 0)
+        return;
+    pnlConsult->hide();
+    const QString number = QString::number(consult);
+    CallRemote(R(rpc::GetsEntryData), {ListParam({QStringLiteral("\"FIELDS\""), QStringLiteral("\"FILE\""),
+                                                  QStringLiteral("\"FLAGS\""), QStringLiteral("\"IENS\"")},
+                                                 {QStringLiteral("1405"), QStringLiteral("8925"),
+                                                  QStringLiteral("I"), FState.ProgressNoteId})});
+    if (!Piece(CallResults().value(0), 4).isEmpty()) {
+        ShowMessageBox(QStringLiteral("The record has already been linked to a consult."),
+                       QStringLiteral("Consult Not Linked"), mb::IconWarning);
+    } else {
+        CallRemote(R(rpc::Filer), {QStringLiteral("EDIT"),
+                                   ListParam({QStringLiteral("(1)")},
+                                             {QStringLiteral("8925^1405^") + FState.ProgressNoteId +
+                                              QLatin1Char('^') + number + QStringLiteral(";JXV(123,")})});
+        if (!Piece(CallResults().value(0), 1).contains(QLatin1String("[Data]")))
+            ShowMessageBox(
+                QStringLiteral(
+                    "Problem encountered attempting to update the REQUESTING PACKAGE REFERENCE "
+                    "field (#1405) of the NTX record.\r\nUnable to link the consult to the record."),
+                QStringLiteral("Consult Not Linked"), mb::IconWarning);
+    }
+    if (CallRemoteString(R(rpc::ConComp), {number, FState.ProgressNoteId, FState.UserId}) ==
+        QLatin1String("1")) {
+        ShowMessageBox(QStringLiteral("Consult completed; alert sent."), QStringLiteral("Consult Complete"),
+                       mb::IconInformation);
+    } else {
+        ShowMessageBox(QStringLiteral("Unable to complete consult."), QStringLiteral("Consult Incomplete"),
+                       mb::IconWarning);
+    }
+    // The note is signed either way: it is final and must not be offered for deletion at close.
+    FState.ProgressNoteId.clear();
+    if (Hooks.CloseMainWindow)
+        Hooks.CloseMainWindow();
+}
+
+void TProgressNotes::btnCanConClick() {
+    pnlConsult->hide();
+    FState.ProgressNoteId.clear();
+    if (Hooks.CloseMainWindow)
+        Hooks.CloseMainWindow();
+}

@@ -1,0 +1,204 @@
+#include "fNextDraw.h"
+
+#include "fFieldEvents.h"
+#include "fMain.h"
+#include "fPrefs.h"
+#include "mClinicPrefs.h"
+#include "mNextDraw.h"
+#include "mRecordDates.h"
+#include "uClock.h"
+#include "uFormats.h"
+#include "uMessageBox.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+#include <tuple>
+
+TNextDrawArea::TNextDrawArea(TfrmVoviradudiror& main) : QObject(&main), Main(main), S(main.State()) {
+    CreateControls();
+    connect(btnPlus14, &QPushButton::clicked, this, [this] { btnPlus14Click(btnPlus14); });
+    connect(btnPlus28, &QPushButton::clicked, this, [this] { btnPlus14Click(btnPlus28); });
+    connect(dtpNextApp, &QDateEdit::dateChanged, this, [this] { dtpNextAppChange(dtpNextApp); });
+    connect(dtpAppTime, &QTimeEdit::timeChanged, this, &TNextDrawArea::dtpAppTimeChange);
+    fieldevents::OnLeave(dtpNextApp, [this] { dtpNextAppExit(); });
+}
+
+void TNextDrawArea::CreateControls() {
+    pnlNextDraw = new QWidget(Main.tsExit);
+    pnlNextDraw->setObjectName(QStringLiteral("pnlNextDraw"));
+    auto* row = new QHBoxLayout(pnlNextDraw);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    gbxReturnForINR = new QGroupBox(QStringLiteral("Return for INR Draw"), pnlNextDraw);
+    gbxReturnForINR->setObjectName(QStringLiteral("gbxReturnForINR"));
+    gbxReturnForINR->setFixedWidth(220);
+    auto* grid = new QGridLayout(gbxReturnForINR);
+
+    dtpNextApp = new QDateEdit(TClock::Today(), gbxReturnForINR);
+    dtpNextApp->setObjectName(QStringLiteral("dtpNextApp"));
+    dtpNextApp->setToolTip(QStringLiteral("Enter next appointment date"));
+    dtpNextApp->setCalendarPopup(true);
+    dtpNextApp->setDisplayFormat(TWorkstationFormats::Instance().ShortDateFormat());
+    grid->addWidget(dtpNextApp, 0, 0, 1, 2);
+
+    // Hidden and disabled until the clinic schedules draws by time.
+    dtpAppTime = new QTimeEdit(QTime(0, 0), gbxReturnForINR);
+    dtpAppTime->setObjectName(QStringLiteral("dtpAppTime"));
+    dtpAppTime->setDisplayFormat(QStringLiteral("HH:mm "));
+    // A time is judged once it is complete, not at every digit typed.
+    dtpAppTime->setKeyboardTracking(false);
+    dtpAppTime->hide();
+    dtpAppTime->setEnabled(false);
+    grid->addWidget(dtpAppTime, 0, 2, 1, 2);
+
+    // Each shortcut is a small button; its label carries the caption and the
+    // mnemonic, which presses the button.
+    auto plus = [this, grid](const char* button, const char* label, const QString& caption,
+                             const QString& spoken, int column) {
+        auto* b = new QPushButton(gbxReturnForINR);
+        b->setObjectName(QLatin1String(button));
+        b->setIcon(b->style()->standardIcon(QStyle::SP_ArrowRight));
+        b->setFixedSize(22, 22);
+        b->setAccessibleName(spoken);
+        auto* l = new QLabel(caption, gbxReturnForINR);
+        l->setObjectName(QLatin1String(label));
+        l->setBuddy(b);
+        grid->addWidget(b, 1, column);
+        grid->addWidget(l, 1, column + 1);
+        return std::pair{b, l};
+    };
+    std::tie(btnPlus14, lblPlus14) =
+        plus("btnPlus14", "lblPlus14", QStringLiteral("+ &14 days"), QStringLiteral("+ 14 days"), 0);
+    std::tie(btnPlus28, lblPlus28) =
+        plus("btnPlus28", "lblPlus28", QStringLiteral("+ &28 days"), QStringLiteral("+ 28 days"), 2);
+
+    ckbPlusDay = new QCheckBox(QStringLiteral("next day callback"), gbxReturnForINR);
+    ckbPlusDay->setObjectName(QStringLiteral("ckbPlusDay"));
+    ckbPlusDay->setToolTip(
+        QStringLiteral("Patient will be on the team list for the day following the draw date."));
+    grid->addWidget(ckbPlusDay, 2, 0, 1, 4);
+    row->addWidget(gbxReturnForINR, 0, Qt::AlignTop);
+
+    // The no-draw panel: shown while the patient has draw restrictions.
+    pnlNoDraw = new QFrame(pnlNextDraw);
+    pnlNoDraw->setObjectName(QStringLiteral("pnlNoDraw"));
+    pnlNoDraw->setFrameShape(QFrame::StyledPanel);
+    auto* panel = new QHBoxLayout(pnlNoDraw);
+    panel->addWidget(new QLabel(QStringLiteral("Do NOT draw on:"), pnlNoDraw));
+    lblNoDrawDays = new QLabel(pnlNoDraw);
+    if (!Main.findChild<QLabel*>(QStringLiteral("lblNoDraw")))
+        lblNoDrawDays->setObjectName(QStringLiteral("lblNoDraw"));
+    else
+        lblNoDrawDays->setObjectName(QStringLiteral("lblNoDrawDays"));
+    panel->addWidget(lblNoDrawDays);
+    pnlNoDraw->hide();
+    pnlNoDraw->installEventFilter(this);
+    pnlNextDraw->installEventFilter(this);
+    row->addWidget(pnlNoDraw, 0, Qt::AlignTop);
+    row->addStretch(1);
+
+    static_cast<QVBoxLayout*>(Main.tsExit->layout())->insertWidget(0, pnlNextDraw);
+}
+
+// The record area's day list is the one the record and the preferences keep
+// current; the panel shows the same text.
+void TNextDrawArea::RefreshNoDrawDays() {
+    if (lblNoDrawDays->objectName() == QLatin1String("lblNoDraw"))
+        return;
+    if (const auto* days = Main.findChild<QLabel*>(QStringLiteral("lblNoDraw")))
+        lblNoDrawDays->setText(days->text());
+}
+
+bool TNextDrawArea::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Show && (watched == pnlNoDraw || watched == pnlNextDraw)) {
+        RefreshNoDrawDays();
+        // The day list may be set right after the panel is shown.
+        QTimer::singleShot(0, this, [this] { RefreshNoDrawDays(); });
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+// ---- rules ----
+
+bool TNextDrawArea::CheckDrawDay() {
+    const QDate date = dtpNextApp->date();
+    const int moved = DaysToMonday(date);
+    if (moved) {
+        const bool saturday = date.dayOfWeek() == Qt::Saturday;
+        const QString day = saturday ? QStringLiteral("Saturday") : QStringLiteral("Sunday");
+        const int answer =
+            ShowMessageBox(QStringLiteral("You've selected a ") + day +
+                               QStringLiteral(". Are you sure?\r\n\r\n(If not, we'll increment the draw "
+                                              "date to Monday)."),
+                           day + QStringLiteral(" Draw Date"), mb::YesNo | mb::IconQuestion);
+        if (answer == mb::IDNO)
+            dtpNextApp->setDate(date.addDays(moved));
+    }
+    if (pnlNoDraw->isHidden())
+        return true;
+    std::array<bool, 5> boxes{};
+    if (Main.Prefs)
+        boxes = {Main.Prefs->ckbRM->isChecked(), Main.Prefs->ckbRT->isChecked(),
+                 Main.Prefs->ckbRW->isChecked(), Main.Prefs->ckbRTh->isChecked(),
+                 Main.Prefs->ckbRF->isChecked()};
+    S.NoDrawDays = NoDrawDaysFromBoxes(boxes);
+    // The day tested is the one the date now falls on: a weekend moved on to a
+    // restricted Monday is refused like any other restricted day.
+    const int weekday = dtpNextApp->date().dayOfWeek();
+    if (!IsNoDrawWeekday(weekday, S.NoDrawDays))
+        return true;
+    ShowMessageBox(QStringLiteral("This is a \"no draw\" day, please use calender to adjust it."),
+                   QStringLiteral("No Draw Day"), mb::OK | mb::IconWarning);
+    return false;
+}
+
+void TNextDrawArea::ComposeNextDrawText() {
+    if (Main.Prefs)
+        Main.Prefs->ComposeNextDrawText();
+}
+
+// ---- handlers ----
+
+void TNextDrawArea::btnPlus14Click(QObject* Sender) {
+    const int days = Sender && Sender->objectName() == QLatin1String("btnPlus28") ? 28 : 14;
+    const QString shown = Main.lblINRdt->text().trimmed();
+    const QDate inr = shown.isEmpty() ? QDate() : ExternalDate(shown);
+    dtpNextApp->setDate(PlusDaysDrawDate(inr, TClock::Today(), days));
+    CheckDrawDay();
+    dtpNextApp->setFocus(Qt::OtherFocusReason);
+}
+
+void TNextDrawArea::dtpNextAppChange(QObject* Sender) {
+    // The date is judged when the user leaves the field, not while it is being changed.
+    Q_UNUSED(Sender);
+}
+
+void TNextDrawArea::dtpNextAppExit() {
+    if (CheckDrawDay())
+        return;
+    const QDate onFile = S.NextDrawDate != 0 ? DateTimeFromSerial(S.NextDrawDate).date() : QDate();
+    dtpNextApp->setDate(RestoredDrawDate(onFile, TClock::Today()));
+    fieldevents::FocusBack(dtpNextApp);
+}
+
+void TNextDrawArea::dtpAppTimeChange(const QTime& time) {
+    if (time == LastApptTime)
+        return;
+    if (!IsAcceptedDrawTime(time)) {
+        dtpAppTime->setTime(LastApptTime);
+        return;
+    }
+    S.ApptTimeText = DrawTimeText(time);
+    LastApptTime = time;
+}

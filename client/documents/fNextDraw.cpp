@@ -1,5 +1,7 @@
 #include "fNextDraw.h"
 
+#include <algorithm>
+
 #include "fFieldEvents.h"
 #include "fMain.h"
 #include "fPrefs.h"
@@ -88,6 +90,8 @@ void TNextDrawArea::CreateControls() {
     ckbPlusDay->setToolTip(
         QStringLiteral("Patient will be on the team list for the day following the draw date."));
     grid->addWidget(ckbPlusDay, 2, 0, 1, 4);
+    // The designed width, unless the contents need more at this font.
+    gbxReturnForINR->setFixedWidth(std::max(220, gbxReturnForINR->sizeHint().width()));
     row->addWidget(gbxReturnForINR, 0, Qt::AlignTop);
 
     // The no-draw panel: shown while the patient has draw restrictions.

@@ -1,5 +1,7 @@
 #include "fClinicSettings.h"
 
+#include <algorithm>
+
 #include "fDemGoals.h"
 #include "fFieldEvents.h"
 #include "fInrChart.h"
@@ -289,10 +291,11 @@ void TClinicSettings::ApplyClinicControls() {
         time->setEnabled(p.ApptTimeEnabled);
     }
     if (group) {
-        if (p.ApptTimeEnabled && time)
-            group->setFixedWidth(time->mapTo(group, QPoint(time->width(), 0)).x() + 10);
-        else
-            group->setFixedWidth(220);
+        // The designed widths, but never narrower than the group's own contents
+        // need at this font: a cut-off date could be misread.
+        const int designed =
+            p.ApptTimeEnabled && time ? time->mapTo(group, QPoint(time->width(), 0)).x() + 10 : 220;
+        group->setFixedWidth(std::max(designed, group->sizeHint().width()));
     }
 
     auto* icdPrim = qobject_cast<QLabel*>(find("lblICDPrim"));

@@ -1,7 +1,7 @@
 // The complication report filed on its own ("PLOV3 COMPENT") against tolvad
 // running in-process: what is accepted shows in the next flowsheet, what is
 // refused leaves nothing on file.
-#include "../record_server/uRecordClient.h"
+#include "uSignedOnClient.h"
 #include "mFlowsheet.h"
 #include "rRoutines.h"
 #include "uCompSeed.h"

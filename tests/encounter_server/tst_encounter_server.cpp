@@ -1,7 +1,7 @@
 // The encounter routines against tolvad running in-process: the service-connection
 // summary and questions, and the encounter filing, which lands whole under the
 // signed-on user or not at all.
-#include "../record_server/uRecordClient.h"
+#include "uSignedOnClient.h"
 #include "rRoutines.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"

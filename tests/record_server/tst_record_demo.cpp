@@ -4,7 +4,7 @@
 #include "mFlowsheet.h"
 #include "uDemo.h"
 #include "uPieces.h"
-#include "uRecordClient.h"
+#include "uSignedOnClient.h"
 #include "uTestRegistry.h"
 
 #include <QSettings>

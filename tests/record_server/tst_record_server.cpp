@@ -6,7 +6,7 @@
 #include "mInrSeries.h"
 #include "mRecordDates.h"
 #include "rRoutines.h"
-#include "uRecordClient.h"
+#include "uSignedOnClient.h"
 #include "uRecordDates.h"
 #include "uRecordSeed.h"
 #include "uRoutines.h"

@@ -6,6 +6,7 @@
 #include "uExceptions.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
+#include "uSignedOnClient.h"
 #include "uStoreClinical.h"
 #include "uStoreUtilities.h"
 #include "uTestRegistry.h"
@@ -20,41 +21,6 @@
 namespace {
 const QDateTime kNow(QDate(2024, 3, 14), QTime(10, 0));
 const QDate kToday = kNow.date();
-
-class TClient {
-public:
-    TClient(const TTolvadInProcess& server, const QString& codes) : FBroker(std::make_unique<TRPCBroker>()) {
-        FBroker->SetServer(server.Host());
-        FBroker->SetListenerPort(server.Port());
-        FBroker->SetAccessVerifyCodes(codes);
-        FBroker->SetShowErrorMsgs(TShowErrorMsgs::semRaise);
-        FBroker->SetConnected(true);
-        if (!FBroker->Connected() || !FBroker->CreateContext(QString::fromLatin1(rpc::AppContext)))
-            throw std::runtime_error("sign-on failed");
-    }
-    ~TClient() { FBroker->SetConnected(false); }
-    QStringList Call(const char* name, const QStringList& literals = {}) {
-        FBroker->SetRemoteProcedure(QString::fromLatin1(name));
-        FBroker->Param().Clear();
-        for (int i = 0; i < literals.size(); ++i) {
-            FBroker->Param()[i].Value = literals.at(i);
-            FBroker->Param()[i].PType = TParamType::literal;
-        }
-        FBroker->Call();
-        return FBroker->Results();
-    }
-    QString Error(const char* name, const QStringList& literals = {}) {
-        try {
-            Call(name, literals);
-        } catch (const EBrokerError& e) {
-            return e.Message().isEmpty() ? QStringLiteral("error") : e.Message();
-        }
-        return QString();
-    }
-
-private:
-    std::unique_ptr<TRPCBroker> FBroker;
-};
 
 struct TSeed {
     qint64 Anna = 0, Ben = 0, Carl = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// A signed-on broker client for the record routine tests.
+// A signed-on broker client for the tests of tolvad's routines over the real protocol.
 #include "uBroker.h"
 #include "uExceptions.h"
 #include "uRoutines.h"

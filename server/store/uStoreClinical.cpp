@@ -72,6 +72,39 @@ const char* const kClinicColumns =
     "encounter_credit_code, consult_service, report_folder, auto_primary_code, auto_primary_text, "
     "icd10_active, auto_secondary_code, auto_secondary_text";
 
+// The text fields in their column order, shared by reading and adding a clinic:
+// the note titles and visit codes, then the letter, location and order fields.
+QString TClinicRow::*const kClinicTitleFields[] = {
+    &TClinicRow::IntakeNoteTitle,           &TClinicRow::InterimNoteTitle,
+    &TClinicRow::DischargeNoteTitle,        &TClinicRow::VisitCodePhoneSimple,
+    &TClinicRow::VisitCodeSubsequentOffice, &TClinicRow::VisitCodePhoneComplex,
+    &TClinicRow::VisitCodeOrientationClass, &TClinicRow::VisitCodeInitialOffice};
+QString TClinicRow::*const kClinicLetterFields[] = {
+    &TClinicRow::VisitCodeLetterSent,
+    &TClinicRow::ClinicAddress1,
+    &TClinicRow::ClinicAddress2,
+    &TClinicRow::ClinicAddress3,
+    &TClinicRow::LetterSigner,
+    &TClinicRow::LetterSignerTitle,
+    &TClinicRow::LetterClinicName,
+    &TClinicRow::ClinicPhone,
+    &TClinicRow::ClinicFax,
+    &TClinicRow::LetterHeading,
+    &TClinicRow::DefaultPillStrength,
+    &TClinicRow::DrawTimeMode,
+    &TClinicRow::TollFreePhone,
+    &TClinicRow::EncounterLocationVisit,
+    &TClinicRow::EncounterLocationPhone,
+    &TClinicRow::EncounterLocationNone,
+    &TClinicRow::InrOrderItem,
+    &TClinicRow::CbcOrderItem,
+    &TClinicRow::EncounterCreditCode,
+    &TClinicRow::ConsultService,
+    &TClinicRow::ReportFolder,
+    &TClinicRow::AutoPrimaryCode,
+    &TClinicRow::AutoPrimaryText,
+};
+
 TClinicRow ReadClinic(const TStmt& s) {
     TClinicRow c;
     int i = 0;
@@ -79,36 +112,12 @@ TClinicRow ReadClinic(const TStmt& s) {
     c.ClinicKey = s.Text(i++);
     c.Name = s.Text(i++);
     c.DivisionId = s.Int(i++);
-    for (QString* f : {&c.IntakeNoteTitle, &c.InterimNoteTitle, &c.DischargeNoteTitle,
-                       &c.VisitCodePhoneSimple, &c.VisitCodeSubsequentOffice, &c.VisitCodePhoneComplex,
-                       &c.VisitCodeOrientationClass, &c.VisitCodeInitialOffice})
-        *f = s.Text(i++);
+    for (QString TClinicRow::*f : kClinicTitleFields)
+        c.*f = s.Text(i++);
     c.ConsultsEnabled = s.Int(i++) != 0;
     c.EncounterFilingEnabled = s.Int(i++) != 0;
-    for (QString* f : {&c.VisitCodeLetterSent,
-                       &c.ClinicAddress1,
-                       &c.ClinicAddress2,
-                       &c.ClinicAddress3,
-                       &c.LetterSigner,
-                       &c.LetterSignerTitle,
-                       &c.LetterClinicName,
-                       &c.ClinicPhone,
-                       &c.ClinicFax,
-                       &c.LetterHeading,
-                       &c.DefaultPillStrength,
-                       &c.DrawTimeMode,
-                       &c.TollFreePhone,
-                       &c.EncounterLocationVisit,
-                       &c.EncounterLocationPhone,
-                       &c.EncounterLocationNone,
-                       &c.InrOrderItem,
-                       &c.CbcOrderItem,
-                       &c.EncounterCreditCode,
-                       &c.ConsultService,
-                       &c.ReportFolder,
-                       &c.AutoPrimaryCode,
-                       &c.AutoPrimaryText})
-        *f = s.Text(i++);
+    for (QString TClinicRow::*f : kClinicLetterFields)
+        c.*f = s.Text(i++);
     c.Icd10Active = s.Int(i++) != 0;
     c.AutoSecondaryCode = s.Text(i++);
     c.AutoSecondaryText = s.Text(i++);
@@ -279,37 +288,12 @@ qint64 AddClinic(TStore& store, const TClinicRow& c) {
         s.Bind(i++, QStringLiteral("new;") + c.Name);
         s.Bind(i++, c.Name);
         BindId(s, i++, c.DivisionId);
-        for (const QString* f :
-             {&c.IntakeNoteTitle, &c.InterimNoteTitle, &c.DischargeNoteTitle, &c.VisitCodePhoneSimple,
-              &c.VisitCodeSubsequentOffice, &c.VisitCodePhoneComplex, &c.VisitCodeOrientationClass,
-              &c.VisitCodeInitialOffice})
-            s.Bind(i++, Txt(*f));
+        for (QString TClinicRow::*f : kClinicTitleFields)
+            s.Bind(i++, Txt(c.*f));
         s.Bind(i++, c.ConsultsEnabled ? 1 : 0);
         s.Bind(i++, c.EncounterFilingEnabled ? 1 : 0);
-        for (const QString* f : {&c.VisitCodeLetterSent,
-                                 &c.ClinicAddress1,
-                                 &c.ClinicAddress2,
-                                 &c.ClinicAddress3,
-                                 &c.LetterSigner,
-                                 &c.LetterSignerTitle,
-                                 &c.LetterClinicName,
-                                 &c.ClinicPhone,
-                                 &c.ClinicFax,
-                                 &c.LetterHeading,
-                                 &c.DefaultPillStrength,
-                                 &c.DrawTimeMode,
-                                 &c.TollFreePhone,
-                                 &c.EncounterLocationVisit,
-                                 &c.EncounterLocationPhone,
-                                 &c.EncounterLocationNone,
-                                 &c.InrOrderItem,
-                                 &c.CbcOrderItem,
-                                 &c.EncounterCreditCode,
-                                 &c.ConsultService,
-                                 &c.ReportFolder,
-                                 &c.AutoPrimaryCode,
-                                 &c.AutoPrimaryText})
-            s.Bind(i++, Txt(*f));
+        for (QString TClinicRow::*f : kClinicLetterFields)
+            s.Bind(i++, Txt(c.*f));
         s.Bind(i++, c.Icd10Active ? 1 : 0);
         s.Bind(i++, Txt(c.AutoSecondaryCode));
         s.Bind(i++, Txt(c.AutoSecondaryText));

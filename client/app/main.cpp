@@ -27,7 +27,7 @@ void CreateRunWindows(TfrmVoviradudiror& main) {
     main.Encounter->CreateQEVDlg();
     // The co-signer dialog and the note machinery; the consult panel sits on the Exit tab.
     main.ProgressNotes = new TProgressNotes(main.State(), main.tsExit, &main);
-    main.ProgressNotes->Hooks.CloseMainWindow = [&main] { main.close(); };
+    QObject::connect(main.ProgressNotes, &TProgressNotes::CloseRequested, &main, &QWidget::close);
     main.Hooks().FileProgressNote = [&main] { main.ProgressNotes->SignNote(); };
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "fCosign.h"
 
 #include "fQWControls.h"
+#include "mCompletion.h"
+#include "rCompletion.h"
 #include "uCallLayer.h"
 #include "uMessageBox.h"
 #include "uObscure.h"
@@ -42,8 +44,7 @@ bool UsableId(const QString& id) {
 
 // ---- TfrmCosign ----
 
-TfrmCosign::TfrmCosign(TProgramState& state, TNoteHooks& hooks, QWidget* owner)
-    : QDialog(owner), FState(state), FHooks(hooks) {
+TfrmCosign::TfrmCosign(TProgramState& state, QWidget* owner) : QDialog(owner), FState(state) {
     setObjectName(QStringLiteral("frmCosign"));
     setWindowTitle(QStringLiteral("Set Co-signer"));
     setModal(true);
@@ -183,11 +184,12 @@ void TfrmCosign::butCoSignClick() {
                 QStringLiteral(
                     "Unrecognized co-signer.\r\nPlease check in KELM for the status of this note."),
                 QStringLiteral("Problem Identifying Cosigner"), mb::IconWarning);
-    } else if (FHooks.PlaceLabOrder) {
-        if (FHooks.OrderInr && FHooks.OrderInr())
-            FHooks.PlaceLabOrder(FState.PatientId, FState.ChosenCosignerId, QStringLiteral("INR"));
-        if (FHooks.OrderCbc && FHooks.OrderCbc())
-            FHooks.PlaceLabOrder(FState.PatientId, FState.ChosenCosignerId, QStringLiteral("CBC"));
+    } else if (FOrders) {
+        // The orders go out in the chosen provider's name.
+        if (FOrders->OrderInr())
+            FOrders->PlaceLabOrder(FState.PatientId, FState.ChosenCosignerId, QStringLiteral("INR"));
+        if (FOrders->OrderCbc())
+            FOrders->PlaceLabOrder(FState.PatientId, FState.ChosenCosignerId, QStringLiteral("CBC"));
     }
     accept();
 }
@@ -211,7 +213,7 @@ void TfrmCosign::butXCoSignClick() {
 
 TProgressNotes::TProgressNotes(TProgramState& state, QWidget* consultPage, QWidget* owner)
     : QObject(owner), FState(state) {
-    frmCosign = new TfrmCosign(state, Hooks, owner);
+    frmCosign = new TfrmCosign(state, owner);
     pnlConsult = new QWidget(consultPage);
     pnlConsult->setObjectName(QStringLiteral("pnlConsult"));
     auto* layout = new QVBoxLayout(pnlConsult);
@@ -252,8 +254,8 @@ bool TProgressNotes::CheckSignatureCode(const QString& Code) {
 }
 
 void TProgressNotes::CreateNote(const QStringList& Lines) {
-    if (Hooks.SetEClinic)
-        Hooks.SetEClinic();
+    if (FClinic)
+        FClinic->SetEClinic();
     QStringList text;
     for (const QString& line : Lines)
         text.append(TextForServer(line, 8));
@@ -271,25 +273,28 @@ QString TProgressNotes::CheckCosigner(const QString& NoteTitle) {
     if (FState.CosignMode == 1 && !NoteTitle.isEmpty()) {
         answer = CallRemoteString(R(rpc::RequiresCosignature), {NoteTitle, 0, FState.UserId});
     } else if (FState.CosignMode == 2) {
-        const bool qwes = CallRemoteString(R(rpc::HasKey), {QStringLiteral("QWES")}) == QLatin1String("1");
-        const bool qwelse =
-            CallRemoteString(R(rpc::HasKey), {QStringLiteral("QWELSE")}) == QLatin1String("1");
-        const bool provider =
-            CallRemoteString(R(rpc::HasKey), {QStringLiteral("PROVIDER")}) == QLatin1String("1");
-        answer = qwes                     ? QStringLiteral("0")
-                 : (!qwelse || !provider) ? QStringLiteral("1")
-                                          : QStringLiteral("0");
+        // The three keys are asked every time, in this order.
+        const bool qwes = UserHasKey(QString::fromLatin1(rpc::KeyQwes));
+        const bool qwelse = UserHasKey(QString::fromLatin1(rpc::KeyQwelse));
+        const bool provider = UserHasKey(QString::fromLatin1(rpc::KeyProvider));
+        answer = OrderProviderAnswer(qwes, qwelse, provider);
     }
     if (answer != QLatin1String("1"))
         return answer;
     frmCosign->DefaultCosigner = CallRemoteString(R(rpc::GetDefaultCosigner));
-    if (frmCosign->DefaultCosigner.isEmpty())
+    // Without a default a note needs no cosigner here; lab orders still need a
+    // provider, or the orders the user ticked would silently not be placed.
+    if (frmCosign->DefaultCosigner.isEmpty() && FState.CosignMode != 2)
         return answer;
     const QString name = Piece(frmCosign->DefaultCosigner, 2);
     {
         const QSignalBlocker block(frmCosign->edtCoSign);
-        CallRemote(R(rpc::GetCosigners), {name.toUpper(), 1, QString()});
-        frmCosign->lbCoSign->SetItems(CallResults());
+        if (frmCosign->DefaultCosigner.isEmpty()) {
+            frmCosign->lbCoSign->ClearItems();
+        } else {
+            CallRemote(R(rpc::GetCosigners), {name.toUpper(), 1, QString()});
+            frmCosign->lbCoSign->SetItems(CallResults());
+        }
         frmCosign->edtCoSign->setText(name);
     }
     if (!name.isEmpty())
@@ -304,7 +309,12 @@ QString TProgressNotes::CheckCosigner(const QString& NoteTitle) {
         frmCosign->pnlTop->setText(QStringLiteral("You must choose a Provider before placing order(s)."));
         frmCosign->setWindowTitle(QStringLiteral("Choose a Provider for the Order(s)."));
     }
-    frmCosign->exec();
+    // The choice is made anew in this dialog; cancelled, the earlier one stands.
+    const QString before = FState.ChosenCosignerId;
+    FState.ChosenCosignerId.clear();
+    frmCosign->ChosenCosignerLine.clear();
+    if (frmCosign->exec() != QDialog::Accepted)
+        FState.ChosenCosignerId = before;
     return answer;
 }
 
@@ -322,7 +332,7 @@ void TProgressNotes::SignNote() {
                        QStringLiteral("Problem Assigning Cosigner"), mb::IconWarning);
         return;
     }
-    const QString typed = Hooks.SignatureCode ? Hooks.SignatureCode() : QString();
+    const QString typed = FSignature ? FSignature->SignatureCode() : QString();
     // A note saved without a signature stays unsigned on the server, to be signed there.
     if (typed.isEmpty())
         return;
@@ -407,13 +417,28 @@ void TProgressNotes::btnConsultClick() {
     }
     // The note is signed either way: it is final and must not be offered for deletion at close.
     FState.ProgressNoteId.clear();
-    if (Hooks.CloseMainWindow)
-        Hooks.CloseMainWindow();
+    emit CloseRequested();
 }
 
 void TProgressNotes::btnCanConClick() {
     pnlConsult->hide();
     FState.ProgressNoteId.clear();
-    if (Hooks.CloseMainWindow)
-        Hooks.CloseMainWindow();
+    emit CloseRequested();
+}
+
+void TProgressNotes::FileNoteOnClose() {
+    if (FState.ProgressNoteId.isEmpty())
+        return;
+    const int answer = ShowMessageBox(QStringLiteral("You have a progress note, do you want to file it?"),
+                                      QStringLiteral("File Progress Note?"), mb::YesNo | mb::IconQuestion);
+    if (answer == mb::IDYES) {
+        SignNote();
+        return;
+    }
+    CallRemote(R(rpc::DeleteRecord), {FState.ProgressNoteId});
+    FState.ProgressNoteId.clear();
+}
+
+void TProgressNotes::SetLabOrders(ILabOrders* orders) {
+    frmCosign->SetLabOrders(orders);
 }

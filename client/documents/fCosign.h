@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -15,19 +14,40 @@ class QWidget;
 class TQWListBox;
 struct TProgramState;
 
-// Where the note machinery meets the rest of the program. Each hook is optional.
-struct TNoteHooks {
-    std::function<void()> SetEClinic;         // chooses EncounterLocation and EncounterClass
-    std::function<QString()> SignatureCode;   // the note editor's signature field (edtSigDC)
-    std::function<bool()> OrderInr, OrderCbc; // "Order Local &INR draw", "Order Local C&BC"
-    std::function<void(const QString& patient, const QString& provider, const QString& kind)> PlaceLabOrder;
-    std::function<void()> CloseMainWindow;
+// What the note machinery asks of the rest of the program. Each is set by the
+// part that owns it; an unset one answers as if nothing were there.
+
+// The visit's encounter location and class (the completion's SetEClinic).
+class IEncounterClinic {
+public:
+    virtual ~IEncounterClinic() = default;
+    virtual void SetEClinic() = 0;
+};
+
+// The signature code typed in the note editor (edtSigDC). Read only when signing.
+class ISignatureSource {
+public:
+    virtual ~ISignatureSource() = default;
+    virtual QString SignatureCode() const = 0;
+};
+
+// The Exit tab's order boxes and the placing of a lab order (the completion's).
+class ILabOrders {
+public:
+    virtual ~ILabOrders() = default;
+    virtual bool OrderInr() const = 0; // "Order Local &INR draw"
+    virtual bool OrderCbc() const = 0; // "Order Local C&BC"
+    virtual void PlaceLabOrder(const QString& PatientId, const QString& Provider,
+                               const QString& OrderKind) = 0;
 };
 
 class TfrmCosign : public QDialog {
     Q_OBJECT
 public:
-    TfrmCosign(TProgramState& state, TNoteHooks& hooks, QWidget* owner = nullptr);
+    TfrmCosign(TProgramState& state, QWidget* owner = nullptr);
+
+    // Where mode 2 places the orders in the chosen provider's name.
+    void SetLabOrders(ILabOrders* orders) { FOrders = orders; }
 
     QString DefaultCosigner;
     QString ChosenCosignerLine;
@@ -53,7 +73,7 @@ protected:
 private:
     void TakeLine(const QString& line);
     TProgramState& FState;
-    TNoteHooks& FHooks;
+    ILabOrders* FOrders = nullptr;
 };
 
 // The note machinery of one run; the consult panel sits on the page given.
@@ -62,8 +82,11 @@ class TProgressNotes : public QObject {
 public:
     TProgressNotes(TProgramState& state, QWidget* consultPage, QWidget* owner = nullptr);
 
-    TNoteHooks Hooks;
     TfrmCosign* frmCosign = nullptr;
+
+    void SetEncounterClinic(IEncounterClinic* clinic) { FClinic = clinic; }
+    void SetSignatureSource(ISignatureSource* source) { FSignature = source; }
+    void SetLabOrders(ILabOrders* orders);
 
     // Consult panel.
     QWidget* pnlConsult = nullptr;
@@ -82,6 +105,17 @@ public:
     void btnConsultClick();
     void btnCanConClick();
 
+    // The close handling of the main window: a note not yet filed is offered
+    // ("File Progress Note?"): Yes signs it, No deletes it. A signed note is never
+    // pending, so it is never offered for deletion.
+    void FileNoteOnClose();
+
+signals:
+    // A consult was resolved or cancelled: the main window is to close.
+    void CloseRequested();
+
 private:
     TProgramState& FState;
+    IEncounterClinic* FClinic = nullptr;
+    ISignatureSource* FSignature = nullptr;
 };

@@ -176,8 +176,8 @@ TVisitCompletion::TOutcome TVisitCompletion::RunSequence() {
 
     // Draw timing from the INR's day against the scheduled day (a missed appointment
     // keeps 3 only while no INR date is shown).
-    if (inr.Date.isValid())
-        S.DrawTimingCode = DrawTimingFromDays(onFile, inr.Date);
+    // (Taken into the state once the checks below have passed: a stop leaves it as it was.)
+    const int drawTiming = inr.Date.isValid() ? DrawTimingFromDays(onFile, inr.Date) : S.DrawTimingCode;
 
     if (Src.ClinicText().isEmpty()) {
         Warn(QStringLiteral("Must indicate the Clinic which is following this patient."),
@@ -208,8 +208,9 @@ TVisitCompletion::TOutcome TVisitCompletion::RunSequence() {
 
     // Everything the entry files is checked before the first filing.
     TPrepared prepared;
-    if (!Prepare(prepared))
+    if (!Prepare(prepared, drawTiming))
         return TOutcome::Stopped;
+    S.DrawTimingCode = drawTiming;
 
     if (S.SaveMode == kSave && (OrderInr() || (OrderCbc() && !discharging))) {
         S.CosignMode = 2;
@@ -325,7 +326,7 @@ TVisitCompletion::TOutcome TVisitCompletion::RunSequence() {
     return TOutcome::Ended;
 }
 
-bool TVisitCompletion::Prepare(TPrepared& p) {
+bool TVisitCompletion::Prepare(TPrepared& p, int drawTiming) {
     const TWorkstationFormats& formats = TWorkstationFormats::Instance();
     const QChar decimal = formats.DecimalSeparator(), group = formats.ThousandSeparator();
     const TEntryInr inr = Src.EntryInr();
@@ -361,7 +362,7 @@ bool TVisitCompletion::Prepare(TPrepared& p) {
         // A cancelled outside result, or one with only a hematocrit, leaves the INR local.
         p.LabLocation = InrIsOutsideResult(inr, outside) ? LabLocationPiece(outside) : LocalLabLocation();
     }
-    if (S.DrawTimingCode == 3 && !S.ClearedInrDate.isEmpty()) {
+    if (drawTiming == 3 && !S.ClearedInrDate.isEmpty()) {
         const QDate cleared = ExternalDate(S.ClearedInrDate);
         if (cleared.isValid())
             p.EntryDate = cleared;

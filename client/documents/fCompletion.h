@@ -132,7 +132,7 @@ private:
     };
 
     TOutcome RunSequence();
-    bool Prepare(TPrepared& p);
+    bool Prepare(TPrepared& p, int drawTiming);
     bool PlaceOrders();
     void Refuse(const QString& text, const QString& caption);
     void FilingFailed(const QString& what, const QString& problem);

@@ -264,6 +264,7 @@ void TProgressNotes::CreateNote(const QStringList& Lines) {
                                       FState.EncounterLocation + QLatin1Char(';') + FState.EncounterDateTime +
                                           QLatin1Char(';') + FState.EncounterClass});
     FState.ProgressNoteId = CallResults().value(0);
+    FNoteSigned = false;
     FState.CosignMode = 1;
     CheckCosigner(FState.CurrentNoteTitle);
 }
@@ -319,7 +320,7 @@ QString TProgressNotes::CheckCosigner(const QString& NoteTitle) {
 }
 
 void TProgressNotes::SignNote() {
-    if (FState.ProgressNoteId.isEmpty())
+    if (FState.ProgressNoteId.isEmpty() || FNoteSigned)
         return;
     if (FState.EncounterLocation.isEmpty())
         FState.EncounterLocation = FState.ClinicParameters.EncounterLocations.value(2);
@@ -344,6 +345,7 @@ void TProgressNotes::SignNote() {
                        QStringLiteral("Note Not Signed"), mb::IconWarning);
         return;
     }
+    FNoteSigned = true;
     if (FState.CurrentNoteTitle == FState.ClinicParameters.IntakeNoteTitle)
         OfferPendingConsults();
     // A signed note is final: unless a consult is still to be resolved with it, it is
@@ -427,7 +429,8 @@ void TProgressNotes::btnCanConClick() {
 }
 
 void TProgressNotes::FileNoteOnClose() {
-    if (FState.ProgressNoteId.isEmpty())
+    // A note signed and still waiting for its consult is final: nothing to file or delete.
+    if (FState.ProgressNoteId.isEmpty() || FNoteSigned)
         return;
     const int answer = ShowMessageBox(QStringLiteral("You have a progress note, do you want to file it?"),
                                       QStringLiteral("File Progress Note?"), mb::YesNo | mb::IconQuestion);

@@ -105,9 +105,9 @@ public:
     void btnConsultClick();
     void btnCanConClick();
 
-    // The close handling of the main window: a note not yet filed is offered
+    // The close handling of the main window: a note not yet signed is offered
     // ("File Progress Note?"): Yes signs it, No deletes it. A signed note is never
-    // pending, so it is never offered for deletion.
+    // offered, so it is never deleted.
     void FileNoteOnClose();
 
 signals:
@@ -118,4 +118,5 @@ private:
     TProgramState& FState;
     IEncounterClinic* FClinic = nullptr;
     ISignatureSource* FSignature = nullptr;
+    bool FNoteSigned = false; // ProgressNoteId is signed and waits only for its consult
 };

@@ -113,6 +113,9 @@ void TVisitCompletion::btnTempSaveClick() {
 }
 
 void TVisitCompletion::btnCompClick() {
+    // Once filed, the visit is not filed again while the program ends or waits for its consult.
+    if (FOutcome == TOutcome::Ended || FOutcome == TOutcome::AwaitingConsult)
+        return;
     FOutcome = RunSequence();
 }
 
@@ -375,7 +378,7 @@ bool TVisitCompletion::Prepare(TPrepared& p, int drawTiming) {
     }
 
     bool ok = false;
-    p.Inr = WireNumber(p.HeaderAfter.Value, decimal, group, &ok);
+    p.Inr = WireNumber(p.HeaderAfter.Value, decimal, QChar(), &ok);
     if (!ok) {
         Refuse(QStringLiteral(
                    "The INR \"%1\" is not a number.\r\nPlease correct it before completing the visit.")
@@ -384,7 +387,7 @@ bool TVisitCompletion::Prepare(TPrepared& p, int drawTiming) {
         return false;
     }
     if (outside.Accepted && !outside.Hct.trimmed().isEmpty()) {
-        WireNumber(outside.Hct, decimal, group, &ok);
+        WireNumber(outside.Hct, decimal, QChar(), &ok);
         if (!ok) {
             Refuse(QStringLiteral("The hematocrit \"%1\" is not a number.\r\n"
                                   "Please correct it on the outside lab page before completing the visit.")
@@ -393,7 +396,7 @@ bool TVisitCompletion::Prepare(TPrepared& p, int drawTiming) {
             return false;
         }
     }
-    p.Hematocrit = HematocritItem(outside, decimal, group);
+    p.Hematocrit = HematocritItem(outside, decimal);
 
     const TDoseTexts doses = Src.Doses();
     p.RecordTotal = doses.RecordTotal;

@@ -85,11 +85,11 @@ QString LabLocationPiece(const TOutsideLabValues& outside) {
     return outside.Location + kBar + outside.Phone + kBar + outside.Fax;
 }
 
-QString HematocritItem(const TOutsideLabValues& outside, const QChar decimal, const QChar group) {
+QString HematocritItem(const TOutsideLabValues& outside, const QChar decimal) {
     if (!outside.Accepted || outside.Hct.trimmed().isEmpty() || outside.Location.trimmed().isEmpty())
         return QString();
     bool ok = false;
-    const QString hct = WireNumber(outside.Hct, decimal, group, &ok);
+    const QString hct = WireNumber(outside.Hct, decimal, QChar(), &ok);
     if (!ok || WireDate(outside.Drawn).isEmpty())
         return QString();
     return hct + kBar + WireDate(outside.Drawn) + kBar + outside.Location;

@@ -22,6 +22,7 @@
 QString WireDate(const QDate& date);
 // A number as the workstation shows it ("1.234,5" in Germany) in the wire form
 // ("1234.5"). Empty text stays empty; ok is false when the text is no number.
+// A null group reads no thousands groups (lab values: "2.976" is never 2976).
 QString WireNumber(const QString& shown, const QChar decimal, const QChar group, bool* ok);
 // The general form of a value, "." decimal, no trailing zeros (2.5, 10, 0.5).
 QString WireGeneral(double value);
@@ -55,7 +56,7 @@ bool InrIsOutsideResult(const TEntryInr& header, const TOutsideLabValues& outsid
 // Piece 4 of the entry line: location|phone|fax for an outside INR, else "KXMC".
 QString LabLocationPiece(const TOutsideLabValues& outside);
 // Item 3's hematocrit part: HCT|date|location of an accepted outside result, else empty.
-QString HematocritItem(const TOutsideLabValues& outside, const QChar decimal, const QChar group);
+QString HematocritItem(const TOutsideLabValues& outside, const QChar decimal);
 
 // ---- the weekly dosing ----
 

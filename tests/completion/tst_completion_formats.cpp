@@ -80,6 +80,9 @@ private slots:
         QCOMPARE(WireNumber(QStringLiteral("2.75"), row.Decimal(), row.Group(), &ok), QStringLiteral("2.75"));
         QVERIFY(ok);
         QCOMPARE(WireNumber(QStringLiteral("5"), row.Decimal(), row.Group(), &ok), QStringLiteral("5"));
+        // A lab value has no thousands: three decimals stay decimals.
+        QCOMPARE(WireNumber(QStringLiteral("2.976"), row.Decimal(), QChar(), &ok), QStringLiteral("2.976"));
+        QVERIFY(ok);
         QCOMPARE(WireNumber(QString(), row.Decimal(), row.Group(), &ok), QString());
         QVERIFY(ok);
         for (const char* bad : {"abc", "2..5", ".", "1e3"}) {
@@ -133,11 +136,11 @@ private slots:
         QFETCH(QString, locale);
         const TLocaleRow row(locale);
         const QString hct = row.Shown(35.5, 1);
-        QCOMPARE(HematocritItem(Outside(QString(), hct), row.Decimal(), row.Group()),
+        QCOMPARE(HematocritItem(Outside(QString(), hct), row.Decimal()),
                  QStringLiteral("35.5|3240312|City Lab"));
-        QCOMPARE(HematocritItem(Outside("2.4"), row.Decimal(), row.Group()), QString());
+        QCOMPARE(HematocritItem(Outside("2.4"), row.Decimal()), QString());
         // A result the user cancelled (or never accepted) files no hematocrit.
-        QCOMPARE(HematocritItem(Outside(QString(), hct, false), row.Decimal(), row.Group()), QString());
+        QCOMPARE(HematocritItem(Outside(QString(), hct, false), row.Decimal()), QString());
     }
 
     // Days and total as each locale shows them; the filing reads the same everywhere.

@@ -1,18 +1,25 @@
 #include "fMain.h"
 
+#include "fBridgeComment.h"
 #include "fClinicSettings.h"
 #include "fComplications.h"
+#include "fCompletion.h"
+#include "fCosign.h"
 #include "fDemGoals.h"
 #include "fDosing.h"
 #include "fEncounter.h"
 #include "fFlowsheet.h"
+#include "fHeader.h"
+#include "fInrChart.h"
 #include "fNewEntry.h"
 #include "fNextDraw.h"
 #include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
+#include "fQEVLex.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
+#include "mRecordDates.h"
 #include "fUtilities.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
@@ -28,6 +35,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -60,19 +68,6 @@ void SetApplicationHelpFile(const QString& fileName) {
 }
 
 namespace {
-QLabel* NewLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-TQWComboBox* NewCombo(const QString& name, QWidget* parent) {
-    auto* c = new TQWComboBox(parent);
-    c->setObjectName(name);
-    c->setMinimumWidth(160);
-    return c;
-}
-
 void SetTabStop(QWidget* w, bool on) {
     const int policy = w->focusPolicy();
     w->setFocusPolicy(Qt::FocusPolicy(on ? (policy | Qt::TabFocus) : (policy & ~Qt::TabFocus)));
@@ -91,13 +86,14 @@ TfrmVoviradudiror::TfrmVoviradudiror(TStartup startup, QWidget* splash) : FSplas
     layout->setContentsMargins(4, 4, 4, 4);
     setCentralWidget(central);
 
-    CreateHeader();
+    FHeader = new THeader(this);
     CreatePages();
     CreateInterimControls();
     CreateAreas();
+    WireAreas();
     CreateMenus();
 
-    layout->addWidget(pnlTop);
+    layout->addWidget(FHeader);
     layout->addWidget(pcMain, 1);
 
     if (startup == TStartup::Run)
@@ -105,92 +101,6 @@ TfrmVoviradudiror::TfrmVoviradudiror(TStartup startup, QWidget* splash) : FSplas
 }
 
 TfrmVoviradudiror::~TfrmVoviradudiror() = default;
-
-void TfrmVoviradudiror::CreateHeader() {
-    pnlTop = new QFrame(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setFrameShape(QFrame::StyledPanel);
-    auto* top = new QHBoxLayout(pnlTop);
-    top->setContentsMargins(8, 6, 8, 6);
-
-    // Patient and status.
-    auto* who = new QVBoxLayout;
-    lblPname = NewLabel(QStringLiteral("lblPname"), QString(), pnlTop);
-    QFont big = lblPname->font();
-    big.setPointSize(big.pointSize() + 3);
-    big.setBold(true);
-    lblPname->setFont(big);
-    lblSSN = NewLabel(QStringLiteral("lblSSN"), QString(), pnlTop);
-    auto* status = new QHBoxLayout;
-    lblComplex = NewLabel(QStringLiteral("lblComplex"), QString(), pnlTop);
-    lblSign = NewLabel(QStringLiteral("lblSign"), QString(), pnlTop);
-    lblTemp = NewLabel(QStringLiteral("lblTemp"), QString(), pnlTop);
-    lblMSG = NewLabel(QStringLiteral("lblMSG"), QString(), pnlTop);
-    for (QLabel* l : {lblComplex, lblSign, lblTemp, lblMSG}) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        status->addWidget(l);
-    }
-    status->addStretch(1);
-    who->addWidget(lblPname);
-    who->addWidget(lblSSN);
-    who->addLayout(status);
-    who->addStretch(1);
-    top->addLayout(who, 2);
-
-    // Indication, goal and clinic.
-    auto* settings = new QFormLayout;
-    settings->setLabelAlignment(Qt::AlignRight);
-    cbxIndic = NewCombo(QStringLiteral("cbxIndic"), pnlTop);
-    cbxINRGoal = NewCombo(QStringLiteral("cbxINRGoal"), pnlTop);
-    cbxSite = NewCombo(QStringLiteral("cbxSite"), pnlTop);
-    settings->addRow(NewLabel(QStringLiteral("lblIndicCap"), QStringLiteral("Indication:"), pnlTop),
-                     cbxIndic);
-    settings->addRow(NewLabel(QStringLiteral("lblINRGoalCap"), QStringLiteral("INR Goal:"), pnlTop),
-                     cbxINRGoal);
-    settings->addRow(NewLabel(QStringLiteral("lblSiteCap"), QStringLiteral("Clinic:"), pnlTop), cbxSite);
-    top->addLayout(settings, 2);
-
-    // Last INR.
-    pnlINR = new QFrame(pnlTop);
-    pnlINR->setObjectName(QStringLiteral("pnlINR"));
-    pnlINR->setFrameShape(QFrame::Panel);
-    pnlINR->setFrameShadow(QFrame::Sunken);
-    pnlINR->setAutoFillBackground(true);
-    pnlINR->setMinimumWidth(110);
-    auto* inr = new QVBoxLayout(pnlINR);
-    lblLastINR = NewLabel(QStringLiteral("lblLastINR"), QStringLiteral("Last INR:"), pnlINR);
-    lblINRval = NewLabel(QStringLiteral("lblINRval"), QString(), pnlINR);
-    QFont inrFont = lblINRval->font();
-    inrFont.setPointSize(inrFont.pointSize() + 4);
-    inrFont.setBold(true);
-    lblINRval->setFont(inrFont);
-    lblINRdt = NewLabel(QStringLiteral("lblINRdt"), QString(), pnlINR);
-    for (QLabel* l : {lblLastINR, lblINRval, lblINRdt}) {
-        l->setAlignment(Qt::AlignCenter);
-        inr->addWidget(l);
-    }
-    top->addWidget(pnlINR);
-
-    // Contact data and message permission.
-    gbxContactInfo = new QGroupBox(QStringLiteral("Contact Information"), pnlTop);
-    gbxContactInfo->setObjectName(QStringLiteral("gbxContactInfo"));
-    gbxContactInfo->setMinimumWidth(200);
-    new QVBoxLayout(gbxContactInfo);
-    top->addWidget(gbxContactInfo, 2);
-
-    sbxPMsg = new QScrollArea(pnlTop);
-    sbxPMsg->setObjectName(QStringLiteral("sbxPMsg"));
-    sbxPMsg->setWidgetResizable(true);
-    sbxPMsg->setFrameShape(QFrame::NoFrame);
-    sbxPMsg->setMinimumWidth(160);
-    auto* pmsg = new QWidget;
-    pmsg->setObjectName(QStringLiteral("sbxPMsgContents"));
-    new QVBoxLayout(pmsg);
-    sbxPMsg->setWidget(pmsg);
-    top->addWidget(sbxPMsg, 1);
-}
 
 void TfrmVoviradudiror::CreatePages() {
     pcMain = new TPageControl(this);
@@ -212,31 +122,221 @@ void TfrmVoviradudiror::CreatePages() {
     tsInfo->layout()->setContentsMargins(0, 0, 0, 0);
     tsInfo->layout()->addWidget(pcInfo);
 
-    connect(pcMain, &TPageControl::PageShown, this, &TfrmVoviradudiror::PageShown);
-    connect(pcMain, &TPageControl::PageLeft, this, &TfrmVoviradudiror::PageLeft);
+    connect(pcMain, &TPageControl::PageShown, this, [this](QWidget* page) { emit pageShown(PageOf(page)); });
+    connect(pcMain, &TPageControl::PageLeft, this, [this](QWidget* page) { emit pageLeft(PageOf(page)); });
     connect(pcMain, &TPageControl::UserPageChanged, this, [this](QWidget*) { pcMainChange(); });
     connect(pcInfo, &TPageControl::UserPageChanged, this, &TfrmVoviradudiror::pcInfoChange);
     tsDem->installEventFilter(this);
 }
 
-// One object per area of the screen; each builds its controls on its page.
+// What the areas ask of one another, answered by the area that owns it. Each area
+// declares its needs; this is the one place that knows who answers them.
+class TfrmVoviradudiror::TWiring : public TFlowsheetArea::IPeers,
+                                   public TNextDrawArea::IPeers,
+                                   public TClinicSettings::IPeers,
+                                   public TNewEntryArea::IPeers,
+                                   public TOutsideLabArea::IPeers,
+                                   public TPrefsArea::IPeers,
+                                   public ICompletionSources {
+public:
+    explicit TWiring(TfrmVoviradudiror& w) : W(w) {}
+
+    // Flowsheet.
+    bool DosingOpen() const override { return W.Dosing->DosingOpen(); }
+
+    // Next draw.
+    std::array<bool, 5> NoDrawBoxes() const override { return W.Prefs->NoDrawBoxes(); }
+    QString NoDrawDaysText() const override { return W.RecordArea->NoDrawDaysText(); }
+    bool Discharging() const override { return W.Prefs->Discharging(); }
+
+    // Clinic settings.
+    void ApplyEncounterFiling(bool filing) override { W.Encounter->ApplyEncounterFiling(filing); }
+    bool EncounterFilingEnabled() const override { return W.Encounter->FilingEnabled(); }
+    void SetEncounterDiagnosisCaption(const QString& caption) override {
+        W.Encounter->SetDiagnosisCaption(caption);
+    }
+    void ApplyOrderItems(bool inrItem, bool cbcItem) override {
+        if (!inrItem) {
+            W.Completion->ckbINROrder->setChecked(false);
+            W.Completion->ckbINROrder->setEnabled(false);
+        }
+        if (!cbcItem)
+            W.Completion->ckbCBC->setEnabled(false);
+    }
+    void ApplyApptTime(bool enabled) override { W.NextDraw->ApplyApptTime(enabled); }
+    QString LookupOtherDiagnosis(int application, double date, bool icd10) override {
+        QString code;
+        LexiconLookup(code, application, false, icd10, QString(), date, &W);
+        return code;
+    }
+
+    // New entry.
+    void SetNoEncounter(bool checked) override { W.Encounter->SetNoEncounter(checked); }
+    void SetEncounterFiling(bool enabled) override {
+        W.Completion->btnTempSave->setEnabled(enabled);
+        W.Encounter->SetGroupEnabled(enabled);
+    }
+    QString WeeklyMilligrams() const override { return W.Dosing->WeeklyMilligrams(); }
+
+    // Outside lab.
+    void UncheckLocalInrOrder() override { W.Completion->ckbINROrder->setChecked(false); }
+    int CompareInrDays(const QDate& local, const QDate& outside) override {
+        return W.RecordArea->CompareInrDays(local, outside);
+    }
+    QString LastHctDate() const override { return W.RecordArea->LastHctDate(); }
+    void SetLastHct(const QString& value, const QString& date) override { W.RecordArea->SetLastHct(value, date); }
+    void ColourLastInr() override { W.DemGoals->ColourLastInr(); }
+
+    // Preferences.
+    void ShowAmMeds(bool shown) override { W.Dosing->ShowAmMeds(shown); }
+    void SetLabOrdersForDischarge(bool discharged) override {
+        QCheckBox* inr = W.Completion->ckbINROrder;
+        QCheckBox* cbc = W.Completion->ckbCBC;
+        if (discharged) {
+            for (QCheckBox* c : {inr, cbc}) {
+                c->setChecked(false);
+                c->setEnabled(false);
+            }
+            return;
+        }
+        const TClinicParameters& p = W.FState.ClinicParameters;
+        inr->setEnabled(!p.InrOrderItem.isEmpty());
+        inr->setChecked(!p.InrOrderItem.isEmpty());
+        cbc->setEnabled(!p.CbcOrderItem.isEmpty());
+        cbc->setChecked(false);
+    }
+    void SetReturnShown(bool shown) override { W.NextDraw->SetReturnShown(shown); }
+    void SetNextDrawDate(const QDate& date) override { W.NextDraw->SetNextDate(date); }
+    void SetNoDrawShown(bool shown) override { W.NextDraw->SetNoDrawShown(shown); }
+    void SetNoDrawDaysText(const QString& text) override { W.RecordArea->SetNoDrawDaysText(text); }
+    void ComposeNextDrawText() override { W.NextDraw->ComposeNextDrawText(); }
+    bool NextDayCallback() const override { return W.NextDraw->NextDayCallback(); }
+    QString DiagnosisCode() const override { return W.ClinicSettings->DiagnosisCode(); }
+    QDate ReminderDate() const override { return W.DemGoals->ReminderDate(); }
+    QStringList ReminderLines() const override { return W.DemGoals->ReminderLines(); }
+
+    // Completion.
+    QDate NextDrawDate() const override { return W.NextDraw->NextDate(); }
+    bool DrawTimeShown() const override { return W.NextDraw->TimeShown(); }
+    QTime DrawTime() const override { return W.NextDraw->Time(); }
+    bool ComplexPatient() const override { return W.Prefs->ComplexPatient(); }
+    TEntryInr EntryInr() const override {
+        const QString date = W.FHeader->InrDate();
+        return {W.FHeader->InrValue(), date.isEmpty() ? QDate() : ExternalDate(date)};
+    }
+    void SetEntryInr(const TEntryInr& inr) override {
+        W.FHeader->SetInrValue(inr.Value);
+        W.FHeader->SetInrDate(inr.Date.isValid() ? TWorkstationFormats::Instance().FormatShortDate(inr.Date)
+                                                 : QString());
+    }
+    void SetInrDateTabStop(bool stop) override { W.FHeader->SetInrDateTabStop(stop); }
+    QString PatientNotice() const override { return W.NewEntry->PatientNotice(); }
+    QStringList Comments() const override { return W.NewEntry->Comments(); }
+    void SetComments(const QStringList& lines) override { W.NewEntry->SetComments(lines); }
+    TDoseTexts Doses() const override {
+        TDoseTexts d;
+        for (int day = 0; day < 7; ++day)
+            d.DailyMg[size_t(day)] = W.Dosing->DailyMilligramsText(day);
+        d.TotalMg = W.Dosing->WeeklyMilligrams();
+        d.RecordTotal = W.Dosing->RecordWeeklyTotal();
+        return d;
+    }
+    void SetWeeklyTotalText(const QString& text) override { W.Dosing->SetWeeklyMilligramsText(text); }
+    TOutsideLabValues OutsideLab() const override {
+        TOutsideLabValues v;
+        v.Accepted = W.FState.OutsideLabAccepted;
+        v.Inr = W.OutsideLab->InrText();
+        v.Drawn = W.OutsideLab->DrawnDate();
+        v.Location = W.OutsideLab->Location();
+        v.Phone = W.OutsideLab->Phone();
+        v.Fax = W.OutsideLab->Fax();
+        v.Hct = W.OutsideLab->HctText();
+        return v;
+    }
+    QString ComplicationText() const override { return W.ComplicationsArea->complications(); }
+    QDate ComplicationDate() const override { return W.ComplicationsArea->ComplicationDate(); }
+    QString ClinicText() const override { return W.FHeader->ClinicText(); }
+    void ShowClinicBox() override {
+        W.ShowPage(TPage::Demographics);
+        W.FHeader->ClinicBox()->setFocus();
+    }
+    QString IndicationText() const override { return W.FHeader->IndicationText(); }
+    void FocusIndication() override { W.FHeader->IndicationBox()->setFocus(); }
+    QString GoalText() const override { return W.FHeader->GoalText(); }
+    bool Icd10Active() const override { return W.ClinicSettings->ICD10Active(); }
+    TVisitTypeChoice VisitTypeChoice() const override {
+        const TEncounterArea& e = *W.Encounter;
+        TVisitTypeChoice c;
+        c.PhoneS = e.PhoneSimple();
+        c.PhoneC = e.PhoneComplex();
+        c.OVisit = e.InitialOffice();
+        c.Soffice = e.SubsequentOffice();
+        c.Oclass = e.OrientationClass();
+        c.Letter = e.LetterSent();
+        c.None = e.NoEncounter();
+        return c;
+    }
+    bool FileEncounter() override { return W.Encounter->FileEncounter(); }
+    void FilePatientRecord() override { W.Prefs->AddTop(); }
+
+private:
+    TfrmVoviradudiror& W;
+};
+
+// One object per area of the screen; each builds its controls on its page. Areas
+// reach one another only through the wiring, so the order here is only the order
+// in which they lay out their pages.
 void TfrmVoviradudiror::CreateAreas() {
-    FlowsheetArea = new TFlowsheetArea(*this);
-    RecordArea = new TRecordArea(*this, *FlowsheetArea);
-    Dosing = new TDosingArea(*this); // after the record area: it sets the record load's hook
+    FWiring = std::make_unique<TWiring>(*this);
+    TWiring& peers = *FWiring;
+    FlowsheetArea = new TFlowsheetArea(*this, peers);
+    RecordArea = new TRecordArea(*this, *FlowsheetArea, SeriesValues);
+    Dosing = new TDosingArea(*this);
     DemGoals = new TDemGoals(*this);
-    ClinicSettings = new TClinicSettings(*this);
-    NextDraw = new TNextDrawArea(*this); // before the preferences: they use its no-draw panel
-    Prefs = new TPrefsArea(*this);
+    ClinicSettings = new TClinicSettings(*this, peers);
+    NextDraw = new TNextDrawArea(*this, peers);
+    Prefs = new TPrefsArea(*this, peers);
     Utilities = new TUtilitiesArea(*this);
-    NewEntry = new TNewEntryArea(*this);                 // after the dosing area: beside its group
-    OutsideLab = new TOutsideLabArea(*this, *NewEntry); // answers the entry page's historical question
+    NewEntry = new TNewEntryArea(*this, peers);
+    OutsideLab = new TOutsideLabArea(*this, peers, *NewEntry);
     ComplicationsArea = new TComplicationsArea(*this);
-    Encounter = new TEncounterArea(*this); // after the clinic settings: shows their code field
+    Encounter = new TEncounterArea(*this);
+    // The note machinery and its co-signer dialog; the consult panel sits on the Exit tab.
+    ProgressNotes = new TProgressNotes(FState, tsExit, this);
+    Completion = new TCompletionPanel(FState, peers, *ProgressNotes, tsExit);
+    static_cast<QVBoxLayout*>(tsExit->layout())->insertWidget(1, Completion);
 }
 
-// The few controls of later areas that the start-up and activation steps read or
-// set. Each area takes its own over when it is built.
+// What one part tells the others when something happens.
+void TfrmVoviradudiror::WireAreas() {
+    connect(this, &TfrmVoviradudiror::pageShown, this, [this](TPage page) {
+        if (page == TPage::Flowsheet)
+            FlowsheetArea->tsFlowShow();
+    });
+    connect(this, &TfrmVoviradudiror::pageLeft, this, [this](TPage page) {
+        if (page == TPage::Flowsheet)
+            FlowsheetArea->tsFlowExit();
+        else if (page == TPage::Preferences)
+            Prefs->btnCUpdateClick();
+    });
+    connect(ClinicSettings, &TClinicSettings::goalChanged, this, [this](const QString& goal) {
+        RecordArea->SetGoal(goal);
+        DemGoals->lblPCgoal->setEnabled(false);
+    });
+    connect(ClinicSettings, &TClinicSettings::goalChosen, DemGoals, &TDemGoals::ColourLastInr);
+    connect(ClinicSettings, &TClinicSettings::pillStrengthChanged, Dosing, &TDosingArea::ApplyStrength);
+    connect(ClinicSettings, &TClinicSettings::diagnosisCodeChanged, Encounter, &TEncounterArea::SetDiagnosisCode);
+    connect(this, &TfrmVoviradudiror::pageShown, this, [this](TPage page) {
+        if (page == TPage::Exit)
+            Completion->Completion->tsExitShow();
+    });
+    connect(Completion->Completion, &TVisitCompletion::ProgramEndRequested, this, &TfrmVoviradudiror::TerminateWithoutClose);
+    connect(ProgressNotes, &TProgressNotes::CloseRequested, this, &QWidget::close);
+    Completion->SetExitGroups(nullptr, NextDraw->gbxReturnForINR, Encounter->gbxQEV);
+}
+
+// The Exit tab's missed-appointment letter button, which start-up disables when no
+// draw is on file.
 void TfrmVoviradudiror::CreateInterimControls() {
     // Exit page.
     btnMA = new QPushButton(QStringLiteral("Missed Appointment Letter"), tsExit);
@@ -308,27 +408,75 @@ void TfrmVoviradudiror::CreateMenus() {
     mnuHelp = menu(nullptr, bar, "mnuHelp", QStringLiteral("&Help"));
     mnuTessalineHelp = item(mnuHelp, "mnuTessalineHelp", QStringLiteral("&Contents"),
                             &TfrmVoviradudiror::mnuTessalineHelpClick);
-    mnuHelpBroker = item(mnuHelp, "mnuHelpBroker", QStringLiteral("&Last Broker Call"), [this] {
-        if (FHooks.ShowBrokerCalls)
-            FHooks.ShowBrokerCalls();
-    });
+    mnuHelpBroker = item(mnuHelp, "mnuHelpBroker", QStringLiteral("&Last Broker Call"),
+                         [this] { emit brokerCallsRequested(); });
     mnuHelpBroker->setVisible(false);
     mnuHelpBroker->setEnabled(false);
-    mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("&About Tessaline"), [this] {
-        if (FHooks.ShowAbout)
-            FHooks.ShowAbout();
-    });
+    mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("&About Tessaline"), [this] { emit aboutRequested(); });
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, [this] {
-        if (FHooks.ShowHelp)
-            FHooks.ShowHelp(0);
-    });
+    connect(help, &QShortcut::activated, this, [this] { emit helpRequested(0); });
 }
 
-QWidget* TfrmVoviradudiror::Named(const QString& name) const {
-    return findChild<QWidget*>(name);
+// ---- the shell the areas see ----
+
+QWidget* TfrmVoviradudiror::Page(TPage page) const {
+    switch (page) {
+    case TPage::Demographics:
+        return tsDem;
+    case TPage::Preferences:
+        return tsUp;
+    case TPage::Flowsheet:
+        return tsFlow;
+    case TPage::EnterInformation:
+        return tsInfo;
+    case TPage::Exit:
+        return tsExit;
+    case TPage::Utilities:
+        return tsSTAT;
+    case TPage::OutsideLab:
+        return tsOLD;
+    case TPage::NewEntry:
+        return tsNewFSEntry;
+    case TPage::Complications:
+        return tsComplications;
+    case TPage::Hidden:
+        return tsHidden;
+    }
+    return nullptr;
+}
+
+TPage TfrmVoviradudiror::PageOf(QWidget* page) const {
+    for (TPage p : {TPage::Demographics, TPage::Preferences, TPage::Flowsheet, TPage::EnterInformation,
+                    TPage::Exit, TPage::Utilities, TPage::OutsideLab, TPage::NewEntry, TPage::Complications,
+                    TPage::Hidden})
+        if (Page(p) == page)
+            return p;
+    return TPage::Demographics;
+}
+
+void TfrmVoviradudiror::ShowPage(TPage page) {
+    QWidget* w = Page(page);
+    if (pcInfo->indexOf(w) >= 0)
+        pcInfo->setCurrentWidget(w);
+    else
+        pcMain->setCurrentWidget(w);
+}
+
+TPage TfrmVoviradudiror::CurrentInfoPage() const {
+    return PageOf(pcInfo->currentWidget());
+}
+
+void TfrmVoviradudiror::TerminateWithoutClose() {
+    // EndProgram keeps FormClose from running when the window goes.
+    EndProgram();
+    QCoreApplication::quit();
+}
+
+void TfrmVoviradudiror::CreateRunWindows() {
+    Prefs->CreateBridgeCommentDlg();
+    Encounter->CreateQEVDlg();
 }
 
 // ---- start-up ----
@@ -382,9 +530,7 @@ void TfrmVoviradudiror::ResetStartState() {
     FState.ApptTimeText.clear();
     FState.ClinicParameters.ApptTimeEnabled = false;
     LetterInstructions.clear();
-    FTabCutWarn = false;
-    FDosageWarn = false;
-    IndicChanging = false;
+    Dosing->ResetWarnings();
 }
 
 // The idle timeout runs from here on (120 000 ms until step 12), also while the
@@ -529,15 +675,14 @@ bool TfrmVoviradudiror::ApplyPatientLine(const QString& line) {
         return false;
     }
     FState.PatientName = Piece(line, 2);
-    lblPname->setText(FState.PatientName + QLatin1Char(' '));
+    FHeader->SetPatient(FState.PatientName, DashedIdentifier(Piece(line, 6)));
     ReminderHeading = QStringLiteral("Anticoagulation Reminder message for ") + FState.PatientName;
     FState.PatientSex = Piece(line, 3);
-    lblSSN->setText(DashedIdentifier(Piece(line, 6)));
     FState.VisitDate = Piece(line, 7).left(8);
     const QDate visit = DateFromVisitDate(FState.VisitDate);
     if (visit.isValid())
-        dtpINR->setDate(visit);
-    dtpComp->setDate(TClock::Today());
+        OutsideLab->SetDrawDate(visit);
+    ComplicationsArea->SetComplicationDate(TClock::Today());
     FState.HomeClinic = Piece(line, 8);
     FState.ClinicKey = FState.HomeClinic;
     bool ok = false;
@@ -633,9 +778,68 @@ void TfrmVoviradudiror::LoadRecordFirstHalf() {
 }
 
 // Record, lock, flowsheet, dosing and temporary entry, or the new-patient layout.
+// The record area reads; each area then shows its part of what was read.
 void TfrmVoviradudiror::LoadRecordSecondHalf() {
-    if (!RecordArea->LoadSecondHalf())
+    if (FState.NewPatient == 1) {
+        ShowNewPatientLayout();
+        return;
+    }
+    if (!RecordArea->ReadRecord()) {
         EndProgram();
+        return;
+    }
+    const TAcData& d = RecordArea->Loaded().AcData;
+    const TAcRecord& r = d.Record;
+    ClinicSettings->ShowRecordGoal(r.InrGoal);
+    if (!r.Indication.isEmpty())
+        ClinicSettings->ShowRecordIndication(IndicationText(r), IndicationCode(r));
+    RecordArea->ShowRecord();
+    NextDraw->ShowRecord(r);
+    Prefs->ShowRecord(d);
+    OutsideLab->ShowRecordFields(r);
+    DemGoals->ShowReminder(d);
+
+    RecordArea->LockRecord();
+    Prefs->ShowMessagePermission(d);
+
+    RecordArea->ReadFlowsheet();
+    OutsideLab->ClearLocation();
+    if (FState.FlowsheetLines.isEmpty())
+        return;
+    const TLoadedRecord& loaded = RecordArea->Loaded();
+    if (loaded.EntryHasLab)
+        OutsideLab->ShowLastEntryLab(loaded.LabLocation, loaded.LabPhone, loaded.LabFax, loaded.ClinicLab);
+    Dosing->FillDosingFromRecord(loaded.LastEntry, false);
+    if (loaded.TempVisit.Restored)
+        RestoreTempVisit();
+}
+
+void TfrmVoviradudiror::RestoreTempVisit() {
+    const TRestoredVisit& v = RecordArea->Loaded().TempVisit;
+    ShowPage(TPage::EnterInformation);
+    NewEntry->RestoreTempVisit(v.Comments, v.PatientNotice);
+    FHeader->ShowTempText(QStringLiteral("Incomplete Entry"));
+    if (v.Location.isEmpty())
+        return;
+    OutsideLab->RestoreOutsideLab(v.Location, v.LabPhone, v.LabFax);
+    if (v.HasInr)
+        OutsideLab->RestoreOutsideInr(v.InrValue, ExternalDate(v.InrDate));
+}
+
+// A patient being added: the instructions, the required fields, the suggested dosing.
+void TfrmVoviradudiror::ShowNewPatientLayout() {
+    ShowPage(TPage::Demographics);
+    RecordArea->ShowNewPatient();
+    NewEntry->ShowCommentsPanel();
+    ClinicSettings->MarkRequired();
+    Prefs->ShowNewPatient(FState.VisitDate, RecordArea->PhonesLine());
+    Dosing->MarkRequired();
+    NextDraw->MarkRequired();
+    ComplicationsArea->SetFilingEnabled(false);
+    Dosing->SetRecordWeeklyTotal(false);
+    NextDraw->SetNextDate(DateFromVisitDate(FState.VisitDate));
+    Dosing->FillDosingFromRecord(QString(), true);
+    ToggleDemVisible();
 }
 
 // Salutation and letter name, outside INRs, percent in goal.
@@ -656,7 +860,7 @@ void TfrmVoviradudiror::RefreshNewEntry() {
 // Show rate, and the last-INR panel coloured against the goal.
 void TfrmVoviradudiror::ShowRateAndGoalColour() {
     DemGoals->ShowRate();
-    if (!cbxINRGoal->Text().isEmpty())
+    if (!FHeader->GoalText().isEmpty())
         DemGoals->ColourLastInr();
 }
 
@@ -693,12 +897,9 @@ void TfrmVoviradudiror::FormActivate() {
         FState.ReminderState = 1;
         ShowMessageBox(FState.ReminderMessage, QStringLiteral("Reminder"), mb::OK | mb::IconInformation);
     }
-    lblNINRval->setText(lblINRval->text());
-    lblNidate->setText(lblINRdt->text());
-    lblNdate->setText(FState.VisitDate);
-    lblNTWDval->setText(edtTotM->text());
-    const QString loc = edtLoc->text();
-    pcInfo->setCurrentWidget(!loc.isEmpty() && loc != QLatin1String("KXMC") ? tsOLD : tsNewFSEntry);
+    NewEntry->btnNEntryClick();
+    const QString loc = OutsideLab->Location();
+    ShowPage(!loc.isEmpty() && loc != QLatin1String("KXMC") ? TPage::OutsideLab : TPage::NewEntry);
 }
 
 void TfrmVoviradudiror::closeEvent(QCloseEvent* e) {
@@ -712,17 +913,7 @@ void TfrmVoviradudiror::closeEvent(QCloseEvent* e) {
 void TfrmVoviradudiror::FormClose() {
     if (FState.NewPatient != 1)
         CallRemote(QString::fromLatin1(rpc::Unlock), {FState.PatientId});
-    if (!FState.ProgressNoteId.isEmpty()) {
-        const int answer =
-            ShowMessageBox(QStringLiteral("You have a progress note, do you want to file it?"),
-                           QStringLiteral("File Progress Note?"), mb::YesNo | mb::IconQuestion);
-        if (answer == mb::IDYES) {
-            if (FHooks.FileProgressNote)
-                FHooks.FileProgressNote();
-        } else {
-            CallRemote(QString::fromLatin1(rpc::DeleteRecord), {FState.ProgressNoteId});
-        }
-    }
+    ProgressNotes->FileNoteOnClose();
     SeriesValues.clear();
 }
 
@@ -748,57 +939,31 @@ void TfrmVoviradudiror::EnableChildControls(QWidget* Control, bool Enable) {
 }
 
 void TfrmVoviradudiror::SetStaticTextTabStopTrue() {
-    auto stop = [this](const char* name) {
-        if (QWidget* w = Named(QLatin1String(name)))
-            SetTabStop(w, true);
-    };
-    auto stopWhileVisible = [this](const char* name) {
-        if (QWidget* w = Named(QLatin1String(name)); w && !w->isHidden())
-            SetTabStop(w, true);
-    };
-    auto stopWhileCaption = [this](const char* name) {
-        if (auto* l = qobject_cast<QLabel*>(Named(QLatin1String(name))))
-            SetTabStop(l, !l->text().isEmpty());
-    };
-    for (const char* n : {"lblPname", "lblComplex", "lblSSN", "lblMSG", "lblPMsg", "lblSign"})
-        stop(n);
-    stopWhileVisible("lblAutoPrimIndic");
-    stopWhileVisible("lblAutoSecIndic");
-    stop("lblTemp");
-    for (const char* n : {"lblINRval", "lblINRdt", "lblSadr1", "lblSadr2", "lblSadr3", "lblCSZ", "lblNoDraw"})
-        stopWhileCaption(n);
-    for (const char* n :
-         {"lblHfone",         "lblWfone",    "lbldenom",      "lblPCgoal", "lblPctOfVisits", "lblRSR",
-          "lblHCT",           "lblHCTdate",  "memNewPtInst",  "chrtINR",   "lblNewPtInst",   "lblACAct",
-          "lblComplications", "lblBleeding", "lblComplMajor", "memMinorC", "lblThrombosis",  "lblRecur",
-          "lblPtsNotAtGoal",  "lblXPC",      "lblBOX"})
-        stop(n);
+    QList<QWidget*> texts = FHeader->StaticTexts();
+    texts << Prefs->lblPMsg;
+    texts << ClinicSettings->StaticTexts() << RecordArea->StaticTexts() << DemGoals->StaticTexts();
+    texts << FlowsheetArea->lblACAct << ComplicationsArea->StaticTexts() << Utilities->StaticTexts();
+    for (QWidget* w : texts)
+        SetTabStop(w, true);
+    // A caption without text is nothing to tab to.
+    for (QWidget* w : FHeader->CaptionTexts())
+        SetTabStop(w, !static_cast<QLabel*>(w)->text().isEmpty());
+    for (QLabel* l : RecordArea->CaptionTexts())
+        SetTabStop(l, !l->text().isEmpty());
     SetDosingTabOrders();
-    for (const char* n :
-         {"edtTotT", "edtTotM", "lblNINRval", "lblNidate", "lblNdate", "lblNTWDval", "lblRVLReminder"})
-        stop(n);
+    texts = Dosing->StaticTexts();
+    texts << NewEntry->StaticTexts();
+    for (QWidget* w : texts)
+        SetTabStop(w, true);
 }
 
 void TfrmVoviradudiror::SetDosingTabOrders() {
-    static const char* const order[] = {"edtCMSun", "edtCTMon", "edtCMMon", "edtCTTue", "edtCMTue",
-                                        "edtCTWed", "edtCMWed", "edtCTThu", "edtCMThu", "edtCTFri",
-                                        "edtCMFri", "edtCTSat", "edtCMSat", "edtTotT",  "edtTotM"};
-    QWidget* previous = nullptr;
-    for (const char* name : order) {
-        QWidget* w = Named(QLatin1String(name));
-        if (!w)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
+    Dosing->SetTabOrders();
 }
 
 void TfrmVoviradudiror::ToggleDemVisible() {
-    for (const char* name : {"btnRemind", "chrtINR", "gbxLastHCT", "gbxPC", "gbxShow"}) {
-        if (QWidget* w = Named(QLatin1String(name)))
-            w->setVisible(w->isHidden());
-    }
+    RecordArea->ToggleVisible();
+    DemGoals->ToggleVisible();
 }
 
 // ---- menus ----
@@ -934,33 +1099,18 @@ void TfrmVoviradudiror::mnuUtilitiesClick() {
 
 void TfrmVoviradudiror::mnuTessalineHelpClick() {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    if (FHooks.ShowHelp)
-        FHooks.ShowHelp(0);
+    emit helpRequested(0);
 }
 
 // ---- pages ----
 
-void TfrmVoviradudiror::PageShown(QWidget* page) {
-    if (page == tsExit && FHooks.tsExitShow)
-        FHooks.tsExitShow();
-    else if (page == tsFlow && FHooks.tsFlowShow)
-        FHooks.tsFlowShow();
-}
-
-void TfrmVoviradudiror::PageLeft(QWidget* page) {
-    if (page == tsFlow && FHooks.tsFlowHide)
-        FHooks.tsFlowHide();
-    else if (page == tsUp && FHooks.tsUpHide)
-        FHooks.tsUpHide();
-}
-
 void TfrmVoviradudiror::pcMainChange() {
     ReturnToNormalStyle();
-    if (cbxSite->Text().isEmpty()) {
+    if (FHeader->ClinicText().isEmpty()) {
         ShowMessageBox(QStringLiteral("Must have a Clinic selected to proceed."),
                        QStringLiteral("Clinic Required"), mb::OK | mb::IconWarning);
         pcMain->setCurrentWidget(tsDem);
-        cbxSite->setFocus();
+        FHeader->ClinicBox()->setFocus();
     }
 }
 
@@ -970,8 +1120,8 @@ void TfrmVoviradudiror::pcInfoChange(QWidget* page) {
 }
 
 void TfrmVoviradudiror::btnNEntryClick() {
-    if (FHooks.btnNEntryClick)
-        FHooks.btnNEntryClick();
+    NewEntry->btnNEntryClick();
+    emit entryRefreshed();
 }
 
 bool TfrmVoviradudiror::eventFilter(QObject* watched, QEvent* e) {

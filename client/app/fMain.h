@@ -1,12 +1,14 @@
 #pragma once
 // The main window: its creation is the whole start-up sequence, and it owns the
 // header, the page controls, the menus and the program-wide state of the run.
+#include "mInrSeries.h"
 #include "uProgramState.h"
+#include "uShell.h"
 
 #include <QDate>
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
+#include <memory>
 
 class QAction;
 class QDateEdit;
@@ -17,8 +19,8 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class THeader;
 class TPageControl;
-class TQWComboBox;
 
 // The help file the application opens (no folder: the program's own folder is
 // made current first).
@@ -26,25 +28,7 @@ inline constexpr const char* DefaultHelpFile = "Vedarezi_vazu_zava.chm";
 QString ApplicationHelpFile();
 void SetApplicationHelpFile(const QString& fileName);
 
-// Where the areas built on the main window attach. Each is optional; an unset
-// hook does nothing.
-struct TMainHooks {
-    std::function<void()> tsExitShow;          // Exit tab shown (note preparation)
-    std::function<void()> tsFlowShow;          // Flowsheet tab shown
-    std::function<void()> tsFlowHide;          // Flowsheet tab left
-    std::function<void()> tsUpHide;            // Pt Preferences tab left
-    std::function<void()> btnNEntryClick;      // refresh of the New Flow Sheet Entry summary
-    std::function<void()> FileProgressNote;    // file and sign the pending note at close
-    std::function<void(int context)> ShowHelp; // open the application's help file
-    std::function<void()> ShowAbout;           // Help > About
-    std::function<void()> ShowBrokerCalls;     // Help > Last Broker Call
-    std::function<void()> TabletsFromMilligrams; // dosing grid after a new pill strength
-    // The diagnosis search for "Other": lexicon application, encounter date, ICD-10 in force;
-    // answers code^text, or empty when nothing was chosen.
-    std::function<QString(int application, double date, bool icd10)> LookupOtherDiagnosis;
-};
-
-class TfrmVoviradudiror : public QMainWindow {
+class TfrmVoviradudiror : public QMainWindow, public IShell {
     Q_OBJECT
 public:
     // Skip builds the window without running start-up (test harnesses, screenshots).
@@ -52,20 +36,37 @@ public:
     explicit TfrmVoviradudiror(TStartup startup = TStartup::Run, QWidget* splash = nullptr);
     ~TfrmVoviradudiror() override;
 
-    TProgramState& State() { return FState; }
+    TProgramState& State() override { return FState; }
     const TProgramState& State() const { return FState; }
-    TMainHooks& Hooks() { return FHooks; }
+
+    // The shell the areas see.
+    THeader& Header() override { return *FHeader; }
+    QWidget* Page(TPage page) const override;
+    void ShowPage(TPage page) override;
+    TPage CurrentInfoPage() const override;
+    void ShowEnterInformation() override { mnuEnterInformationClick(); }
+    QWidget* Window() override { return this; }
+    int CreateProgress() const override { return FCreateProgress; }
+    void SetCreateProgress(int progress) { FCreateProgress = progress; }
+    // The edit control the Edit menu acts on (set when the menu opens).
+    QWidget* EditControl() const { return FEditCtrl; }
+    const QString& ReminderHeadingText() const { return ReminderHeading; }
+    void TerminateWithoutClose() override;
+    void CloseWindow() override { close(); }
 
     // The start-up sequence; runs at most once.
     void FormCreate();
     // True once start-up asked for the program to end: the window is never shown.
-    bool ProgramEnded() const { return FProgramEnded; }
+    bool ProgramEnded() const override { return FProgramEnded; }
     // Ends the program from a start-up step: no further step runs.
-    void EndProgram();
+    void EndProgram() override;
+    // The windows that live for the whole run (bridging comments, service connection),
+    // created once start-up has succeeded.
+    void CreateRunWindows();
 
     void FormActivate();
     // Returns from stay-on-top to the normal window style.
-    void ReturnToNormalStyle();
+    void ReturnToNormalStyle() override;
 
     // The version check; shows its own dialog and returns false when this client may not run.
     virtual bool CheckClientVersion();
@@ -76,10 +77,10 @@ public:
     QString complications() const;
     // Files the patient record ("PLOV1 ADDTOP"); always answers an empty text.
     QString AddTop();
-    void EnableChildControls(QWidget* Control, bool Enable);
+    void EnableChildControls(QWidget* Control, bool Enable) override;
     void SetStaticTextTabStopTrue();
     void SetDosingTabOrders();
-    void ToggleDemVisible();
+    void ToggleDemVisible() override;
     // Read by the idle timeout: start-up has not yet loaded the record.
     bool TimeoutCondition() const { return FCreateProgress < 70; }
     // The idle timeout: whether the run timed out, and what it does then (closes the
@@ -111,65 +112,8 @@ public:
     void pcInfoChange(QWidget* page);
     void btnNEntryClick();
 
-    // Own fields.
-    QPointer<QWidget> ReturnFocus;
-    QPointer<QWidget> FEditCtrl;
-    int FCreateProgress = 0;
-    bool FTabCutWarn = false;
-    bool FDosageWarn = false;
-    bool FICD10Active = false;
-    bool IndicChanging = false;
-    QString GeneratedNoteText;
+    // The chart's points (the chart and the close steps share them).
     QVector<tSeriesValues> SeriesValues;
-    // The heading of the reminder dialog, set once the patient is known.
-    QString ReminderHeading;
-    // Instruction lines the patient letters carry.
-    QStringList LetterInstructions;
-
-    // Header.
-    QFrame* pnlTop = nullptr;
-    QLabel* lblPname = nullptr;
-    QLabel* lblSSN = nullptr;
-    TQWComboBox* cbxIndic = nullptr;
-    TQWComboBox* cbxINRGoal = nullptr;
-    TQWComboBox* cbxSite = nullptr;
-    QGroupBox* gbxContactInfo = nullptr;
-    QFrame* pnlINR = nullptr;
-    QLabel* lblLastINR = nullptr;
-    QLabel* lblINRval = nullptr;
-    QLabel* lblINRdt = nullptr;
-    QLabel* lblComplex = nullptr;
-    QLabel* lblMSG = nullptr;
-    QLabel* lblSign = nullptr;
-    QLabel* lblTemp = nullptr;
-    QScrollArea* sbxPMsg = nullptr;
-
-    // Pages. Each page is an empty container with a layout for its area.
-    TPageControl* pcMain = nullptr;
-    QWidget* tsDem = nullptr;
-    QWidget* tsUp = nullptr;
-    QWidget* tsFlow = nullptr;
-    QWidget* tsInfo = nullptr;
-    TPageControl* pcInfo = nullptr;
-    QWidget* tsOLD = nullptr;
-    QWidget* tsNewFSEntry = nullptr;
-    QWidget* tsComplications = nullptr;
-    QWidget* tsHidden = nullptr;
-    QWidget* tsExit = nullptr;
-    QWidget* tsSTAT = nullptr;
-
-    // Controls the start-up and activation steps use until their areas own them.
-    QPushButton* btnNEntry = nullptr;
-    QLabel* lblNINRval = nullptr;
-    QLabel* lblNidate = nullptr;
-    QLabel* lblNdate = nullptr;
-    QLabel* lblNTWDval = nullptr;
-    QLineEdit* edtTotT = nullptr;
-    QLineEdit* edtTotM = nullptr;
-    QLineEdit* edtLoc = nullptr;
-    QDateEdit* dtpINR = nullptr;
-    QDateEdit* dtpComp = nullptr;
-    QPushButton* btnMA = nullptr;
 
     // Areas (created by CreateAreas, owned by the window).
     class TClinicSettings* ClinicSettings = nullptr; // clinic, indication and goal boxes (header)
@@ -185,6 +129,7 @@ public:
     class TProgressNotes* ProgressNotes = nullptr; // note machinery and co-signer dialog (created at run start)
     class TEncounterArea* Encounter = nullptr;             // visit type and encounter filing (Exit)
     class TNextDrawArea* NextDraw = nullptr;       // next draw date and time (Exit)
+    class TCompletionPanel* Completion = nullptr;  // lab orders, Temp Save and Complete visit (Exit)
 
     // Menus.
     QMenu* mnuFile = nullptr;
@@ -209,10 +154,24 @@ public:
     QAction* mnuHelpBroker = nullptr;
     QAction* mnuAbout = nullptr;
 
+signals:
+    // A page became current or stopped being current (whoever changed it).
+    void pageShown(TPage page);
+    void pageLeft(TPage page);
+    // The New Flow Sheet Entry summary was refreshed.
+    void entryRefreshed();
+    // Help > Contents (and F1), Help > About, Help > Last Broker Call.
+    void helpRequested(int context);
+    void aboutRequested();
+    void brokerCallsRequested();
+
 public:
     void setVisible(bool visible) override;
 
 protected:
+    // The heading of the reminder dialog, set once the patient is known.
+    QString ReminderHeading;
+
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -252,17 +211,39 @@ protected:
     virtual void HaltProcess();
 
 private:
-    void CreateHeader();
+    class TWiring;
     void CreatePages();
     void CreateInterimControls();
     void CreateAreas();
+    void WireAreas();
     void CreateMenus();
-    void PageShown(QWidget* page);
-    void PageLeft(QWidget* page);
-    QWidget* Named(const QString& name) const;
+    TPage PageOf(QWidget* page) const;
+    void ShowNewPatientLayout();
+    void RestoreTempVisit();
 
     TProgramState FState;
-    TMainHooks FHooks;
+    THeader* FHeader = nullptr;
+    std::unique_ptr<TWiring> FWiring;
+    QPointer<QWidget> ReturnFocus;
+    QPointer<QWidget> FEditCtrl;
+    int FCreateProgress = 0;
+    // Instruction lines the patient letters carry.
+    QStringList LetterInstructions;
+
+    // Pages. Each page is an empty container with a layout for its area.
+    TPageControl* pcMain = nullptr;
+    QWidget* tsDem = nullptr;
+    QWidget* tsUp = nullptr;
+    QWidget* tsFlow = nullptr;
+    QWidget* tsInfo = nullptr;
+    TPageControl* pcInfo = nullptr;
+    QWidget* tsOLD = nullptr;
+    QWidget* tsNewFSEntry = nullptr;
+    QWidget* tsComplications = nullptr;
+    QWidget* tsHidden = nullptr;
+    QWidget* tsExit = nullptr;
+    QWidget* tsSTAT = nullptr;
+    QPushButton* btnMA = nullptr;
     QPointer<QWidget> FSplash;
     bool FCreated = false;
     bool FProgramEnded = false;

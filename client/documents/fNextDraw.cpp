@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "fFieldEvents.h"
-#include "fMain.h"
-#include "fPrefs.h"
+#include "fHeader.h"
+#include "fRequiredField.h"
+#include "mAcRecord.h"
+#include "mAddTop.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "mClinicPrefs.h"
 #include "mNextDraw.h"
 #include "mRecordDates.h"
@@ -27,7 +31,8 @@
 #include <array>
 #include <tuple>
 
-TNextDrawArea::TNextDrawArea(TfrmVoviradudiror& main) : QObject(&main), Main(main), S(main.State()) {
+TNextDrawArea::TNextDrawArea(IShell& shell, IPeers& peers)
+    : QObject(shell.Window()), Main(shell), FPeers(peers), S(shell.State()) {
     CreateControls();
     connect(btnPlus14, &QPushButton::clicked, this, [this] { btnPlus14Click(btnPlus14); });
     connect(btnPlus28, &QPushButton::clicked, this, [this] { btnPlus14Click(btnPlus28); });
@@ -37,7 +42,7 @@ TNextDrawArea::TNextDrawArea(TfrmVoviradudiror& main) : QObject(&main), Main(mai
 }
 
 void TNextDrawArea::CreateControls() {
-    pnlNextDraw = new QWidget(Main.tsExit);
+    pnlNextDraw = new QWidget(Main.Page(TPage::Exit));
     pnlNextDraw->setObjectName(QStringLiteral("pnlNextDraw"));
     auto* row = new QHBoxLayout(pnlNextDraw);
     row->setContentsMargins(0, 0, 0, 0);
@@ -101,10 +106,7 @@ void TNextDrawArea::CreateControls() {
     auto* panel = new QHBoxLayout(pnlNoDraw);
     panel->addWidget(new QLabel(QStringLiteral("Do NOT draw on:"), pnlNoDraw));
     lblNoDrawDays = new QLabel(pnlNoDraw);
-    if (!Main.findChild<QLabel*>(QStringLiteral("lblNoDraw")))
-        lblNoDrawDays->setObjectName(QStringLiteral("lblNoDraw"));
-    else
-        lblNoDrawDays->setObjectName(QStringLiteral("lblNoDrawDays"));
+    lblNoDrawDays->setObjectName(QStringLiteral("lblNoDrawDays"));
     panel->addWidget(lblNoDrawDays);
     pnlNoDraw->hide();
     pnlNoDraw->installEventFilter(this);
@@ -112,16 +114,13 @@ void TNextDrawArea::CreateControls() {
     row->addWidget(pnlNoDraw, 0, Qt::AlignTop);
     row->addStretch(1);
 
-    static_cast<QVBoxLayout*>(Main.tsExit->layout())->insertWidget(0, pnlNextDraw);
+    static_cast<QVBoxLayout*>(Main.Page(TPage::Exit)->layout())->insertWidget(0, pnlNextDraw);
 }
 
 // The record area's day list is the one the record and the preferences keep
 // current; the panel shows the same text.
 void TNextDrawArea::RefreshNoDrawDays() {
-    if (lblNoDrawDays->objectName() == QLatin1String("lblNoDraw"))
-        return;
-    if (const auto* days = Main.findChild<QLabel*>(QStringLiteral("lblNoDraw")))
-        lblNoDrawDays->setText(days->text());
+    lblNoDrawDays->setText(FPeers.NoDrawDaysText());
 }
 
 bool TNextDrawArea::eventFilter(QObject* watched, QEvent* e) {
@@ -151,12 +150,7 @@ bool TNextDrawArea::CheckDrawDay() {
     }
     if (pnlNoDraw->isHidden())
         return true;
-    std::array<bool, 5> boxes{};
-    if (Main.Prefs)
-        boxes = {Main.Prefs->ckbRM->isChecked(), Main.Prefs->ckbRT->isChecked(),
-                 Main.Prefs->ckbRW->isChecked(), Main.Prefs->ckbRTh->isChecked(),
-                 Main.Prefs->ckbRF->isChecked()};
-    S.NoDrawDays = NoDrawDaysFromBoxes(boxes);
+    S.NoDrawDays = NoDrawDaysFromBoxes(FPeers.NoDrawBoxes());
     // The day tested is the one the date now falls on: a weekend moved on to a
     // restricted Monday is refused like any other restricted day.
     const int weekday = dtpNextApp->date().dayOfWeek();
@@ -168,15 +162,57 @@ bool TNextDrawArea::CheckDrawDay() {
 }
 
 void TNextDrawArea::ComposeNextDrawText() {
-    if (Main.Prefs)
-        Main.Prefs->ComposeNextDrawText();
+    const TWorkstationFormats& f = TWorkstationFormats::Instance();
+    const bool timeShown = TimeShown();
+    S.NextDrawText = ::ComposeNextDrawText(f.FormatShortDate(dtpNextApp->date()), timeShown,
+                                           timeShown ? f.FormatLongTime(dtpAppTime->time()) : QString(),
+                                           S.ApptTimeText, FPeers.Discharging());
+}
+
+QDate TNextDrawArea::NextDate() const {
+    return dtpNextApp->date();
+}
+
+void TNextDrawArea::SetNextDate(const QDate& date) {
+    if (date.isValid())
+        dtpNextApp->setDate(date);
+}
+
+bool TNextDrawArea::TimeShown() const {
+    return !dtpAppTime->isHidden();
+}
+
+QTime TNextDrawArea::Time() const {
+    return dtpAppTime->time();
+}
+
+void TNextDrawArea::SetTime(const QTime& time) {
+    dtpAppTime->setTime(time);
+}
+
+void TNextDrawArea::SetReturnShown(bool shown) {
+    dtpNextApp->setVisible(shown);
+    gbxReturnForINR->setVisible(shown);
+}
+
+void TNextDrawArea::SetNoDrawShown(bool shown) {
+    pnlNoDraw->setVisible(shown);
+}
+
+bool TNextDrawArea::NextDayCallback() const {
+    return ckbPlusDay->isChecked();
+}
+
+void TNextDrawArea::MarkRequired() {
+    PaintRequired(dtpNextApp);
+    gbxReturnForINR->setTitle(kRequiredMark + gbxReturnForINR->title());
 }
 
 // ---- handlers ----
 
 void TNextDrawArea::btnPlus14Click(QObject* Sender) {
     const int days = Sender && Sender->objectName() == QLatin1String("btnPlus28") ? 28 : 14;
-    const QString shown = Main.lblINRdt->text().trimmed();
+    const QString shown = Main.Header().InrDate().trimmed();
     const QDate inr = shown.isEmpty() ? QDate() : ExternalDate(shown);
     dtpNextApp->setDate(PlusDaysDrawDate(inr, TClock::Today(), days));
     CheckDrawDay();
@@ -205,4 +241,25 @@ void TNextDrawArea::dtpAppTimeChange(const QTime& time) {
     }
     S.ApptTimeText = DrawTimeText(time);
     LastApptTime = time;
+}
+
+void TNextDrawArea::ShowRecord(const acrecord::TAcRecord& record) {
+    if (record.NextDrawDate.isEmpty())
+        return;
+    const QDateTime next = ExternalDateTime(record.NextDrawDate);
+    if (!next.isValid())
+        return;
+    SetNextDate(next.date());
+    if (S.ClinicParameters.ApptTimeEnabled && next.time() != QTime(0, 0))
+        dtpAppTime->setTime(next.time());
+}
+
+void TNextDrawArea::ApplyApptTime(bool enabled) {
+    dtpAppTime->setVisible(enabled);
+    dtpAppTime->setEnabled(enabled);
+    // The designed widths, but never narrower than the group's own contents need at
+    // this font: a cut-off date could be misread.
+    const int designed =
+        enabled ? dtpAppTime->mapTo(gbxReturnForINR, QPoint(dtpAppTime->width(), 0)).x() + 10 : 220;
+    gbxReturnForINR->setFixedWidth(std::max(designed, gbxReturnForINR->sizeHint().width()));
 }

@@ -4,7 +4,9 @@
 // no-draw panel. Keeps the date on a day the patient accepts and the time within
 // clinic hours.
 #include <QObject>
+#include <QDate>
 #include <QTime>
+#include <array>
 
 class QCheckBox;
 class QDateEdit;
@@ -14,13 +16,45 @@ class QLabel;
 class QPushButton;
 class QTimeEdit;
 class QWidget;
-class TfrmVoviradudiror;
+class IShell;
+namespace acrecord {
+struct TAcRecord;
+}
 struct TProgramState;
 
 class TNextDrawArea : public QObject {
     Q_OBJECT
 public:
-    explicit TNextDrawArea(TfrmVoviradudiror& main);
+    // What the group asks of the other areas.
+    class IPeers {
+    public:
+        virtual ~IPeers() = default;
+        // The no-draw check boxes of Pt Preferences, Monday to Friday.
+        virtual std::array<bool, 5> NoDrawBoxes() const = 0;
+        // The restricted weekdays as the record's contact data shows them.
+        virtual QString NoDrawDaysText() const = 0;
+        // The patient is being discharged (no next draw is filed).
+        virtual bool Discharging() const = 0;
+    };
+    TNextDrawArea(IShell& shell, IPeers& peers);
+
+    // Typed access for the record load, the preferences and the filing.
+    QDate NextDate() const;
+    void SetNextDate(const QDate& date);
+    // The time of day, while the time picker is shown.
+    bool TimeShown() const;
+    QTime Time() const;
+    void SetTime(const QTime& time);
+    // The group shown or hidden (hidden for a discharged or inactive patient).
+    void SetReturnShown(bool shown);
+    void SetNoDrawShown(bool shown);
+    bool NextDayCallback() const;
+    // The required-field mark of a new patient.
+    void MarkRequired();
+    // The next draw on file.
+    void ShowRecord(const acrecord::TAcRecord& record);
+    // The clinic books draw times, or not.
+    void ApplyApptTime(bool enabled);
 
     // Weekend questions, then the no-draw test for the date in dtpNextApp; false when
     // the date falls on one of the patient's no-draw days.
@@ -56,6 +90,7 @@ private:
     void CreateControls();
     void RefreshNoDrawDays();
 
-    TfrmVoviradudiror& Main;
+    IShell& Main;
+    IPeers& FPeers;
     TProgramState& S;
 };

@@ -1,6 +1,8 @@
 #include "fEncounter.h"
 
-#include "fMain.h"
+#include "fHeader.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "fQEV.h"
 #include "fQWControls.h"
 #include "mVisitRelatedGui.h"
@@ -15,10 +17,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TEncounterArea::TEncounterArea(TfrmVoviradudiror& main) : QObject(&main), Main(main), S(main.State()) {
+TEncounterArea::TEncounterArea(IShell& shell) : QObject(shell.Window()), Main(shell), S(shell.State()) {
     // Every control is a direct child of the group: the clinic settings enable and
     // disable them together.
-    gbxQEV = new QGroupBox(QStringLiteral("QEV Data"), Main.tsExit);
+    gbxQEV = new QGroupBox(QStringLiteral("QEV Data"), Main.Page(TPage::Exit));
     gbxQEV->setObjectName(QStringLiteral("gbxQEV"));
     auto radio = [this](const char* name, const QString& text) {
         auto* r = new QRadioButton(text, gbxQEV);
@@ -39,8 +41,8 @@ TEncounterArea::TEncounterArea(TfrmVoviradudiror& main) : QObject(&main), Main(m
     rbPhoneC->setAccessibleName(QStringLiteral("Phone complex"));
     ckbNone = new QCheckBox(QStringLiteral("Do not file data for this visit"), gbxQEV);
     ckbNone->setObjectName(QStringLiteral("ckbNone"));
-    lblICDPrim = new QLabel(
-        Main.FICD10Active ? QStringLiteral("Primary ICD-10:") : QStringLiteral("Primary ICD-9:"), gbxQEV);
+    // The clinic's parameters name the code system once they are read.
+    lblICDPrim = new QLabel(QStringLiteral("Primary ICD-9:"), gbxQEV);
     lblICDPrim->setObjectName(QStringLiteral("lblICDPrim"));
     edtICDPrimCode = new QLineEdit(gbxQEV);
     edtICDPrimCode->setObjectName(QStringLiteral("edtICDPrimCode"));
@@ -61,13 +63,7 @@ TEncounterArea::TEncounterArea(TfrmVoviradudiror& main) : QObject(&main), Main(m
     grid->addWidget(edtICDPrimCode, 2, 1);
     grid->addWidget(ckbNone, 2, 2, 1, 2);
 
-    // The diagnosis code is kept in the header's code field; the group shows it.
-    if (auto* code = Main.findChild<QLineEdit*>(QStringLiteral("edtICD9"))) {
-        edtICDPrimCode->setText(code->text());
-        connect(code, &QLineEdit::textChanged, edtICDPrimCode, &QLineEdit::setText);
-    }
-
-    if (auto* layout = qobject_cast<QBoxLayout*>(Main.tsExit->layout()))
+    if (auto* layout = qobject_cast<QBoxLayout*>(Main.Page(TPage::Exit)->layout()))
         layout->addWidget(gbxQEV);
     // Nothing is filed until the clinic's parameters say that this clinic files encounters.
     ckbNone->setChecked(true);
@@ -76,13 +72,29 @@ TEncounterArea::TEncounterArea(TfrmVoviradudiror& main) : QObject(&main), Main(m
 
 void TEncounterArea::CreateQEVDlg() {
     if (!FQEVDlg)
-        FQEVDlg = new TfrmQEV(S.SCAnswers, &Main);
+        FQEVDlg = new TfrmQEV(S.SCAnswers, Main.Window());
 }
 
 QString TEncounterArea::DiagnosisCode() const {
-    if (auto* code = Main.findChild<QLineEdit*>(QStringLiteral("edtICD9")))
-        return code->text();
+    // The header's code field, which this one mirrors.
     return edtICDPrimCode->text();
+}
+
+void TEncounterArea::ApplyEncounterFiling(bool filing) {
+    Main.EnableChildControls(gbxQEV, filing);
+    ckbNone->setChecked(!filing);
+}
+
+bool TEncounterArea::FilingEnabled() const {
+    return gbxQEV->isEnabled();
+}
+
+void TEncounterArea::SetDiagnosisCode(const QString& code) {
+    edtICDPrimCode->setText(code);
+}
+
+void TEncounterArea::SetDiagnosisCaption(const QString& caption) {
+    lblICDPrim->setText(caption);
 }
 
 void TEncounterArea::DeriveVisitCoding() {
@@ -120,7 +132,7 @@ bool TEncounterArea::FileEncounter() {
         if (result != TfrmQEV::mrOK)
             return false;
     }
-    S.FiledIndication = Main.cbxIndic->Text();
+    S.FiledIndication = Main.Header().IndicationText();
 
     const TClinicParameters& p = S.ClinicParameters;
     TEncounterFiling f;
@@ -143,4 +155,40 @@ bool TEncounterArea::FileEncounter() {
         values << TRpcValue(v);
     CallRemote(QString::fromLatin1(rpc::QevSet), values);
     return true;
+}
+
+void TEncounterArea::SetNoEncounter(bool checked) {
+    ckbNone->setChecked(checked);
+}
+
+void TEncounterArea::SetGroupEnabled(bool enabled) {
+    Main.EnableChildControls(gbxQEV, enabled);
+}
+
+bool TEncounterArea::PhoneSimple() const {
+    return rbPhoneS->isChecked();
+}
+
+bool TEncounterArea::PhoneComplex() const {
+    return rbPhoneC->isChecked();
+}
+
+bool TEncounterArea::InitialOffice() const {
+    return rbOVisit->isChecked();
+}
+
+bool TEncounterArea::SubsequentOffice() const {
+    return rbSoffice->isChecked();
+}
+
+bool TEncounterArea::OrientationClass() const {
+    return rbOclass->isChecked();
+}
+
+bool TEncounterArea::LetterSent() const {
+    return rbLetter->isChecked();
+}
+
+bool TEncounterArea::NoEncounter() const {
+    return ckbNone->isChecked();
 }

@@ -9,13 +9,31 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class TfrmQEV;
-class TfrmVoviradudiror;
+class IShell;
 struct TProgramState;
 
 class TEncounterArea : public QObject {
     Q_OBJECT
 public:
-    explicit TEncounterArea(TfrmVoviradudiror& main);
+    explicit TEncounterArea(IShell& shell);
+
+    // The clinic's parameters decide whether the visit's encounter is filed.
+    void ApplyEncounterFiling(bool filing);
+    bool FilingEnabled() const;
+    // The diagnosis of the chosen indication, mirrored from the header's code field.
+    void SetDiagnosisCode(const QString& code);
+    void SetDiagnosisCaption(const QString& caption);
+    // "Do not file data for this visit", and the group as a whole.
+    void SetNoEncounter(bool checked);
+    void SetGroupEnabled(bool enabled);
+    // The visit-type buttons and "do not file", as chosen.
+    bool PhoneSimple() const;
+    bool PhoneComplex() const;
+    bool InitialOffice() const;
+    bool SubsequentOffice() const;
+    bool OrientationClass() const;
+    bool LetterSent() const;
+    bool NoEncounter() const;
 
     // The "Service Connection" dialog of the run; created once at start.
     void CreateQEVDlg();
@@ -47,7 +65,7 @@ public:
 private:
     QString DiagnosisCode() const;
 
-    TfrmVoviradudiror& Main;
+    IShell& Main;
     TProgramState& S;
     TfrmQEV* FQEVDlg = nullptr; // owned by the main window
 };

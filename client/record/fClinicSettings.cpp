@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "fDemGoals.h"
 #include "fFieldEvents.h"
-#include "fInrChart.h"
-#include "fMain.h"
+#include "fHeader.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "fQWControls.h"
+#include "fRequiredField.h"
 #include "mClinicPrefs.h"
 #include "uCallLayer.h"
 #include "uFormats.h"
@@ -82,27 +83,22 @@ public:
 };
 } // namespace
 
-void TerminateWithoutClose(TfrmVoviradudiror& main) {
-    // EndProgram keeps FormClose from running when the window goes.
-    main.EndProgram();
-    QCoreApplication::quit();
-}
-
-TClinicSettings::TClinicSettings(TfrmVoviradudiror& main) : QObject(&main), Main(main), S(main.State()) {
+TClinicSettings::TClinicSettings(IShell& shell, IPeers& peers)
+    : QObject(shell.Window()), Main(shell), FPeers(peers), S(shell.State()) {
     setObjectName(QStringLiteral("ClinicSettings"));
     CreateControls();
     ConnectHandlers();
 }
 
 void TClinicSettings::CreateControls() {
-    QWidget* top = Main.pnlTop;
-    Main.cbxSite->setToolTip(QStringLiteral("Choose the Clinic which is following the patient"));
-    Main.cbxIndic->setToolTip(QStringLiteral("Choose the indication for treatment"));
-    Main.cbxIndic->SetPieces(QStringLiteral("1"));
-    Main.cbxINRGoal->SetPieces(QStringLiteral("1"));
-    Main.cbxINRGoal->SetItems(
+    QWidget* top = &Main.Header();
+    Main.Header().ClinicBox()->setToolTip(QStringLiteral("Choose the Clinic which is following the patient"));
+    Main.Header().IndicationBox()->setToolTip(QStringLiteral("Choose the indication for treatment"));
+    Main.Header().IndicationBox()->SetPieces(QStringLiteral("1"));
+    Main.Header().GoalBox()->SetPieces(QStringLiteral("1"));
+    Main.Header().GoalBox()->SetItems(
         {QStringLiteral("1.5-2.5"), QStringLiteral("2.0-3.0"), QStringLiteral("2.5-3.5"), kOther});
-    Main.cbxINRGoal->SetListItemsOnly(false);
+    Main.Header().GoalBox()->SetListItemsOnly(false);
 
     edtICD9 = new QLineEdit(top);
     edtICD9->setObjectName(QStringLiteral("edtICD9"));
@@ -129,13 +125,13 @@ void TClinicSettings::CreateControls() {
     if (QLayout* l = top->layout())
         for (int i = 0; i < l->count() && !form; ++i)
             if (auto* f = qobject_cast<QFormLayout*>(l->itemAt(i)->layout());
-                f && f->indexOf(Main.cbxIndic) >= 0)
+                f && f->indexOf(Main.Header().IndicationBox()) >= 0)
                 form = f;
     if (form) {
-        lblIndication = qobject_cast<QLabel*>(form->labelForField(Main.cbxIndic));
+        lblIndication = qobject_cast<QLabel*>(form->labelForField(Main.Header().IndicationBox()));
         int row = 0;
         QFormLayout::ItemRole role;
-        form->getWidgetPosition(Main.cbxIndic, &row, &role);
+        form->getWidgetPosition(Main.Header().IndicationBox(), &row, &role);
         form->insertRow(row + 1, label("lblICD9Cap", QStringLiteral("Code:")), edtICD9);
         form->insertRow(row, lblAutoSecIndicCap, lblAutoSecIndic);
         form->insertRow(row, lblAutoPrimIndicCap, lblAutoPrimIndic);
@@ -167,16 +163,16 @@ void TClinicSettings::CreateControls() {
     range->addWidget(btnNGClose);
     gbxINRset->hide();
     if (auto* box = qobject_cast<QBoxLayout*>(top->layout())) {
-        const int at = box->indexOf(Main.gbxContactInfo);
+        const int at = box->indexOf(Main.Header().ContactBox());
         box->insertWidget(at < 0 ? box->count() : at + 1, gbxINRset, 2);
     }
 }
 
 void TClinicSettings::ConnectHandlers() {
     using namespace fieldevents;
-    TQWComboBox* site = Main.cbxSite;
-    TQWComboBox* goal = Main.cbxINRGoal;
-    TQWComboBox* indic = Main.cbxIndic;
+    TQWComboBox* site = Main.Header().ClinicBox();
+    TQWComboBox* goal = Main.Header().GoalBox();
+    TQWComboBox* indic = Main.Header().IndicationBox();
 
     // Only the user's choice changes the clinic; filling and selecting from code does not.
     connect(site, qOverload<int>(&QComboBox::activated), this, &TClinicSettings::cbxSiteSelect);
@@ -205,9 +201,10 @@ void TClinicSettings::ConnectHandlers() {
         OnKeyPress(e, [rangeKeys](QKeyEvent* k) { return DropUnlessAllowed(k, rangeKeys); });
     connect(btnNGOK, &QPushButton::clicked, this, &TClinicSettings::btnNGOKClick);
     connect(btnNGClose, &QPushButton::clicked, this, &TClinicSettings::btnNGCloseClick);
+    connect(edtICD9, &QLineEdit::textChanged, this, &TClinicSettings::diagnosisCodeChanged);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && now && gbxINRset->isAncestorOf(old) && !gbxINRset->isAncestorOf(now) &&
-            now->window() == Main.window())
+            now->window() == Main.Window())
             gbxINRsetExit();
     });
 
@@ -217,11 +214,11 @@ void TClinicSettings::ConnectHandlers() {
 }
 
 bool TClinicSettings::Loading() const {
-    return FLoading || (Main.FCreateProgress > 0 && Main.FCreateProgress < 99 && !Main.ProgramEnded());
+    return FLoading || (Main.CreateProgress() > 0 && Main.CreateProgress() < 99 && !Main.ProgramEnded());
 }
 
 QString TClinicSettings::CodeSystem() const {
-    return Main.FICD10Active ? QStringLiteral("ICD-10-CM") : QStringLiteral("ICD-9-CM");
+    return FICD10Active ? QStringLiteral("ICD-10-CM") : QStringLiteral("ICD-9-CM");
 }
 
 // ---- loading ----
@@ -232,13 +229,13 @@ bool TClinicSettings::LoadClinicList() {
     if (list.NotConfigured) {
         ShowMessageBox(QStringLiteral("Tessaline Parameters must be set\r\nprior to using this program."),
                        QStringLiteral("Configuration Required"), mb::OK | mb::IconError);
-        TerminateWithoutClose(Main);
+        Main.TerminateWithoutClose();
         return false;
     }
     QScopedValueRollback<bool> guard(FLoading, true);
-    Main.cbxSite->SetItems(list.Clinics);
+    Main.Header().ClinicBox()->SetItems(list.Clinics);
     if (list.Clinics.size() == 1) {
-        Main.cbxSite->SetItemIndex(0);
+        Main.Header().ClinicBox()->SetItemIndex(0);
         S.ClinicKey = Piece(list.Clinics.first(), 2);
     }
     return true;
@@ -250,14 +247,14 @@ bool TClinicSettings::LoadClinicParameters(const QString& clinicKey) {
     if (!ParseClinicParameters(CallResults(), p)) {
         ShowMessageBox(QStringLiteral("Tessaline Parameters must be set prior to using this program."),
                        QStringLiteral("Configuration Required"), mb::OK | mb::IconError);
-        TerminateWithoutClose(Main);
+        Main.TerminateWithoutClose();
         return false;
     }
     QScopedValueRollback<bool> guard(FLoading, true);
     S.ClinicParameters = p;
     if (!p.ClinicId.isEmpty())
-        Main.cbxSite->SelectByID(p.ClinicId);
-    Main.FICD10Active = p.Icd10Active;
+        Main.Header().ClinicBox()->SelectByID(p.ClinicId);
+    FICD10Active = p.Icd10Active;
     ApplyClinicControls();
     LoadIndications();
     return true;
@@ -267,51 +264,20 @@ bool TClinicSettings::LoadClinicParameters(const QString& clinicKey) {
 // built yet has nothing to set.
 void TClinicSettings::ApplyClinicControls() {
     const TClinicParameters& p = S.ClinicParameters;
-    auto find = [this](const char* name) { return Main.findChild<QWidget*>(QLatin1String(name)); };
-
-    const bool filing = p.EncounterFiling();
-    if (QWidget* qev = find("gbxQEV"))
-        Main.EnableChildControls(qev, filing);
-    if (auto* none = qobject_cast<QCheckBox*>(find("ckbNone")))
-        none->setChecked(!filing);
-
-    if (p.InrOrderItem.isEmpty())
-        if (auto* inr = qobject_cast<QCheckBox*>(find("ckbINROrder"))) {
-            inr->setChecked(false);
-            inr->setEnabled(false);
-        }
-    if (p.CbcOrderItem.isEmpty())
-        if (QWidget* cbc = find("ckbCBC"))
-            cbc->setEnabled(false);
-
-    QWidget* time = find("dtpAppTime");
-    QWidget* group = find("gbxReturnForINR");
-    if (time) {
-        time->setVisible(p.ApptTimeEnabled);
-        time->setEnabled(p.ApptTimeEnabled);
-    }
-    if (group) {
-        // The designed widths, but never narrower than the group's own contents
-        // need at this font: a cut-off date could be misread.
-        const int designed =
-            p.ApptTimeEnabled && time ? time->mapTo(group, QPoint(time->width(), 0)).x() + 10 : 220;
-        group->setFixedWidth(std::max(designed, group->sizeHint().width()));
-    }
-
-    auto* icdPrim = qobject_cast<QLabel*>(find("lblICDPrim"));
+    FPeers.ApplyEncounterFiling(p.EncounterFiling());
+    FPeers.ApplyOrderItems(!p.InrOrderItem.isEmpty(), !p.CbcOrderItem.isEmpty());
+    FPeers.ApplyApptTime(p.ApptTimeEnabled);
     const bool prim = !p.AutoPrimaryIndicationCode.isEmpty();
     lblAutoPrimIndicCap->setVisible(prim);
     lblAutoPrimIndic->setVisible(prim);
     if (prim) {
         lblAutoPrimIndic->setText(p.AutoPrimaryIndicationText);
         lblIndication->setText(QStringLiteral("Add'l Indication:"));
-        if (icdPrim)
-            icdPrim->setText(QStringLiteral("Add'l Indication:"));
+        FPeers.SetEncounterDiagnosisCaption(QStringLiteral("Add'l Indication:"));
     } else {
         lblIndication->setText(QStringLiteral("Primary Indication:"));
-        if (icdPrim)
-            icdPrim->setText(Main.FICD10Active ? QStringLiteral("Primary ICD-10:")
-                                               : QStringLiteral("Primary ICD-9:"));
+        FPeers.SetEncounterDiagnosisCaption(FICD10Active ? QStringLiteral("Primary ICD-10:")
+                                                         : QStringLiteral("Primary ICD-9:"));
     }
     const bool sec = !p.AutoSecondaryIndicationCode.isEmpty();
     lblAutoSecIndicCap->setVisible(sec);
@@ -332,7 +298,7 @@ void TClinicSettings::LoadIndications() {
         return;
     }
     QScopedValueRollback<bool> guard(FLoading, true);
-    TQWComboBox* indic = Main.cbxIndic;
+    TQWComboBox* indic = Main.Header().IndicationBox();
     // A clinic chosen later keeps the indication already chosen when its list has it.
     const QString chosen = indic->ItemIndex() >= 0 ? indic->ItemLine(indic->ItemIndex()) : QString();
     indic->SetItems(list.Items);
@@ -345,52 +311,40 @@ void TClinicSettings::LoadIndications() {
 void TClinicSettings::cbxSiteSelect(int index) {
     if (Loading() || index < 0)
         return;
-    S.ClinicKey = Piece(Main.cbxSite->ItemLine(index), 2);
+    S.ClinicKey = Piece(Main.Header().ClinicBox()->ItemLine(index), 2);
     S.ClinicChanged = S.ClinicKey != S.HomeClinic;
     if (!LoadClinicParameters(S.ClinicKey))
         return;
     S.EncounterDateTime = CallRemoteString(Rpc(rpc::ApptMatch), {S.PatientId, S.ClinicKey});
     if (S.NewPatient == 1 && !(S.EntryPillStrength > 0)) {
         S.PillStrength = S.ClinicParameters.DefaultPillStrength;
-        if (auto* ps = Main.findChild<QComboBox*>(QStringLiteral("cboPS"))) {
-            const QString text = QString::number(double(S.PillStrength));
-            const int at = ps->findText(text);
-            if (at >= 0)
-                ps->setCurrentIndex(at);
-            else if (ps->isEditable())
-                ps->setEditText(text);
-        }
-        if (Main.Hooks().TabletsFromMilligrams)
-            Main.Hooks().TabletsFromMilligrams();
+        emit pillStrengthChanged(S.PillStrength);
     }
 }
 
 void TClinicSettings::cbxSiteExit() {
-    if (!Main.cbxSite->Text().isEmpty())
+    if (!Main.Header().ClinicBox()->Text().isEmpty())
         return;
     ShowMessageBox(QStringLiteral("Must have a Clinic selected to proceed."),
                    QStringLiteral("Clinic Required"), mb::OK | mb::IconWarning);
-    fieldevents::FocusBack(Main.cbxSite);
+    fieldevents::FocusBack(Main.Header().ClinicBox());
 }
 
 // ---- goal ----
 
 void TClinicSettings::GoalChanged(const QString& goal) {
-    if (auto* chart = Main.findChild<TInrChart*>(QStringLiteral("chrtINR")))
-        chart->SetGoal(goal);
-    if (auto* pc = Main.findChild<QLabel*>(QStringLiteral("lblPCgoal")))
-        pc->setEnabled(false);
+    emit goalChanged(goal);
 }
 
 void TClinicSettings::cbxINRGoalChange(int index) {
     if (Loading())
         return;
-    GoalChanged(Main.cbxINRGoal->Text());
-    if (index != 3 || Main.cbxINRGoal->ItemLine(index) != kOther)
+    GoalChanged(Main.Header().GoalBox()->Text());
+    if (index != 3 || Main.Header().GoalBox()->ItemLine(index) != kOther)
         return;
     gbxINRset->show();
     edtMin->setFocus(Qt::OtherFocusReason);
-    Main.gbxContactInfo->hide();
+    Main.Header().ContactBox()->hide();
 }
 
 void TClinicSettings::cbxINRGoalTextChange(const QString& text) {
@@ -399,22 +353,22 @@ void TClinicSettings::cbxINRGoalTextChange(const QString& text) {
 }
 
 void TClinicSettings::cbxINRGoalCloseUp() {
-    if (Main.cbxINRGoal->Text() != kOther && Main.DemGoals)
-        Main.DemGoals->ColourLastInr();
+    if (Main.Header().GoalBox()->Text() != kOther)
+        emit goalChosen();
 }
 
 void TClinicSettings::cbxINRGoalExit() {
-    const QString goal = Main.cbxINRGoal->Text();
+    const QString goal = Main.Header().GoalBox()->Text();
     if (S.NewPatient == 1 && goal.isEmpty()) {
         ShowMessageBox(
             QStringLiteral("INR Goal Range is required for New Patients.\r\nPlease choose a valid range..."),
             QStringLiteral("INR Goal Range Required"), mb::OK | mb::IconWarning);
-        fieldevents::FocusBack(Main.cbxINRGoal);
+        fieldevents::FocusBack(Main.Header().GoalBox());
     } else if (gbxINRset->isHidden() && goal == kOther) {
         ShowMessageBox(
             QStringLiteral("No specific INR Goal Range entered.\r\nPlease specify a valid range..."),
             QStringLiteral("INR Goal Range Required"), mb::OK | mb::IconWarning);
-        fieldevents::FocusBack(Main.cbxINRGoal);
+        fieldevents::FocusBack(Main.Header().GoalBox());
     }
 }
 
@@ -433,30 +387,30 @@ void TClinicSettings::btnNGOKClick() {
     const QString goal = GoalRangeText(low, high);
     edtMin->setText(low);
     edtMax->setText(high);
-    Main.cbxINRGoal->SetText(goal);
+    Main.Header().GoalBox()->SetText(goal);
     gbxINRset->hide();
     GoalChanged(goal);
-    Main.gbxContactInfo->show();
-    Main.cbxINRGoal->setFocus(Qt::OtherFocusReason);
+    Main.Header().ContactBox()->show();
+    Main.Header().GoalBox()->setFocus(Qt::OtherFocusReason);
 }
 
 void TClinicSettings::btnNGCloseClick() {
     gbxINRset->hide();
-    Main.gbxContactInfo->show();
-    Main.cbxINRGoal->setFocus(Qt::OtherFocusReason);
+    Main.Header().ContactBox()->show();
+    Main.Header().GoalBox()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- indication ----
 
 void TClinicSettings::cbxIndicEnter() {
-    Main.cbxIndic->SetListItemsOnly(true);
+    Main.Header().IndicationBox()->SetListItemsOnly(true);
 }
 
 void TClinicSettings::cbxIndicChange(int index) {
-    if (Loading() || Main.IndicChanging || index < 0)
+    if (Loading() || FIndicChanging || index < 0)
         return;
-    QScopedValueRollback<bool> changing(Main.IndicChanging, true);
-    TQWComboBox* indic = Main.cbxIndic;
+    QScopedValueRollback<bool> changing(FIndicChanging, true);
+    TQWComboBox* indic = Main.Header().IndicationBox();
     indic->SetDroppedDown(false);
     const QString line = indic->ItemLine(index);
     if (Piece(line, 1) != kOther) {
@@ -465,8 +419,7 @@ void TClinicSettings::cbxIndicChange(int index) {
     }
     // The diagnosis search answers code^text, or nothing.
     QString found;
-    if (Main.Hooks().LookupOtherDiagnosis)
-        found = Main.Hooks().LookupOtherDiagnosis(12, S.EncounterDateTime.toDouble(), Main.FICD10Active);
+    found = FPeers.LookupOtherDiagnosis(12, S.EncounterDateTime.toDouble(), FICD10Active);
     if (Piece(found, 1).isEmpty()) {
         edtICD9->clear();
         return;
@@ -482,20 +435,67 @@ void TClinicSettings::cbxIndicChange(int index) {
 }
 
 void TClinicSettings::cbxIndicExit() {
-    const QString text = Main.cbxIndic->Text();
+    const QString text = Main.Header().IndicationBox()->Text();
     if (S.NewPatient == 1 && text.isEmpty()) {
         ShowMessageBox(QStringLiteral("Indication is required for New Patients.\r\nPlease choose a valid ") +
                            CodeSystem() + QStringLiteral(" indication..."),
                        QStringLiteral("Indication Required"), mb::OK | mb::IconWarning);
-        fieldevents::FocusBack(Main.cbxIndic);
+        fieldevents::FocusBack(Main.Header().IndicationBox());
         return;
     }
-    QWidget* qev = Main.findChild<QWidget*>(QStringLiteral("gbxQEV"));
-    const bool filing = qev ? qev->isEnabled() : S.ClinicParameters.EncounterFiling();
+    const bool filing = FPeers.EncounterFilingEnabled();
     if (filing && (text.isEmpty() || text == kOther || edtICD9->text().isEmpty())) {
         ShowMessageBox(QStringLiteral("No specific indication entered.\r\nPlease choose a valid ") +
                            CodeSystem() + QStringLiteral(" indication..."),
                        QStringLiteral("Indication Required"), mb::OK | mb::IconWarning);
-        fieldevents::FocusBack(Main.cbxIndic);
+        fieldevents::FocusBack(Main.Header().IndicationBox());
     }
+}
+
+// ---- record load ----
+
+QString TClinicSettings::DiagnosisCode() const {
+    return edtICD9->text();
+}
+
+void TClinicSettings::SetDiagnosisCode(const QString& code) {
+    edtICD9->setText(code);
+}
+
+void TClinicSettings::ShowRecordGoal(const QString& goal) {
+    if (goal.isEmpty())
+        return;
+    TQWComboBox* box = Main.Header().GoalBox();
+    box->SetText(goal);
+    // A range that is not one of the listed goals is kept, not dropped.
+    if (box->Text() != goal && box->ListItemsOnly()) {
+        box->AddItem(goal + QLatin1Char('^') + goal);
+        box->SetText(goal);
+    }
+}
+
+void TClinicSettings::ShowRecordIndication(const QString& text, const QString& code) {
+    TQWComboBox* box = Main.Header().IndicationBox();
+    const int at = text.isEmpty() ? -1 : box->FindPrefix(text);
+    if (at >= 0)
+        box->SetItemIndex(at);
+    else
+        box->SetText(text);
+    if (edtICD9->text().isEmpty())
+        edtICD9->setText(code);
+}
+
+void TClinicSettings::MarkRequired() {
+    THeader& h = Main.Header();
+    ::MarkRequired(h.IndicationBox(), lblIndication, true);
+    ::MarkRequired(h.GoalBox());
+    ::MarkRequired(h.ClinicBox());
+}
+
+QList<QWidget*> TClinicSettings::StaticTexts() const {
+    QList<QWidget*> texts;
+    for (QLabel* l : {lblAutoPrimIndic, lblAutoSecIndic})
+        if (!l->isHidden())
+            texts << l;
+    return texts;
 }

@@ -1,10 +1,14 @@
 #include "fDemGoals.h"
 
 #include "fAccess.h"
-#include "fMain.h"
+#include "fHeader.h"
+#include "mAcRecord.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "fQWControls.h"
 #include "mClinicPrefs.h"
 #include "mGoalStats.h"
+#include "mRecordDates.h"
 #include "mReminder.h"
 #include "rGoalCalls.h"
 #include "uClock.h"
@@ -58,9 +62,9 @@ bool Inside(const QWidget* w, const QWidget* container) {
 }
 } // namespace
 
-TDemGoals::TDemGoals(TfrmVoviradudiror& main) : QObject(&main), FMain(main) {
+TDemGoals::TDemGoals(IShell& shell) : QObject(shell.Window()), FMain(shell) {
     setObjectName(QStringLiteral("DemGoals"));
-    pnlDemGoals = new QWidget(main.tsDem);
+    pnlDemGoals = new QWidget(shell.Page(TPage::Demographics));
     pnlDemGoals->setObjectName(QStringLiteral("pnlDemGoals"));
     auto* row = new QHBoxLayout(pnlDemGoals);
     row->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +134,7 @@ TDemGoals::TDemGoals(TfrmVoviradudiror& main) : QObject(&main), FMain(main) {
     remind->addStretch(1);
     row->addLayout(remind, 1);
 
-    if (auto* page = qobject_cast<QBoxLayout*>(main.tsDem->layout()))
+    if (auto* page = qobject_cast<QBoxLayout*>(shell.Page(TPage::Demographics)->layout()))
         page->addWidget(pnlDemGoals);
 
     connect(btnSwitch, &QPushButton::clicked, this, &TDemGoals::btnSwitchClick);
@@ -190,15 +194,13 @@ void TDemGoals::ShowRate() {
 
 void TDemGoals::ColourLastInr() {
     const TInrColour colour =
-        ::ColourLastInr(FMain.lblINRval->text(), FMain.cbxINRGoal->Text(), GoalLow, GoalHigh);
+        ::ColourLastInr(FMain.Header().InrValue(), FMain.Header().GoalText(), GoalLow, GoalHigh);
     if (colour == TInrColour::Unchanged)
         return;
     const bool inGoal = colour == TInrColour::InGoal;
     // The framework's "money green" for inside, plain red for outside.
-    Paint(FMain.pnlINR, QPalette::Window, inGoal ? QColor(192, 220, 192) : QColor(255, 0, 0));
-    const QColor text = inGoal ? QColor(0, 0, 0) : QColor(255, 255, 255);
-    for (QLabel* l : {FMain.lblINRdt, FMain.lblINRval, FMain.lblLastINR})
-        Paint(l, QPalette::WindowText, text);
+    FMain.Header().PaintInr(inGoal ? QColor(192, 220, 192) : QColor(255, 0, 0),
+                            inGoal ? QColor(0, 0, 0) : QColor(255, 255, 255));
 }
 
 // ---- reminder ----
@@ -244,7 +246,7 @@ void TDemGoals::btnRemOKClick() {
         ShowCallError(e);
         return;
     }
-    FMain.close();
+    FMain.CloseWindow();
 }
 
 void TDemGoals::btnRemCanClick() {
@@ -262,4 +264,34 @@ void TDemGoals::btnRemClearClick() {
     btnRemind->setText(kSetReminder);
     ShowMessageBox(QStringLiteral("Reminder will be eliminated upon completion."),
                    QStringLiteral("Reminder Cleared"), mb::OK | mb::IconWarning);
+}
+
+// ---- record load ----
+
+void TDemGoals::ShowReminder(const TAcData& data) {
+    for (const QString& line : data.Reminder)
+        memRemind->appendPlainText(line);
+    if (data.Record.ReminderDate.isEmpty())
+        return;
+    if (const QDate remind = ExternalDate(data.Record.ReminderDate); remind.isValid())
+        dtpRemind->setDate(remind);
+    btnRemind->setText(kViewReminder);
+}
+
+QDate TDemGoals::ReminderDate() const {
+    return dtpRemind->date();
+}
+
+QStringList TDemGoals::ReminderLines() const {
+    return MemoLines(memRemind->toPlainText());
+}
+
+void TDemGoals::ToggleVisible() {
+    for (QWidget* w : {static_cast<QWidget*>(btnRemind), static_cast<QWidget*>(gbxPC),
+                       static_cast<QWidget*>(gbxShow)})
+        w->setVisible(w->isHidden());
+}
+
+QList<QWidget*> TDemGoals::StaticTexts() const {
+    return {lbldenom, lblPCgoal, lblPctOfVisits, lblRSR};
 }

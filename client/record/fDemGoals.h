@@ -2,6 +2,7 @@
 // The goal statistics and the reminder of the Demographics tab: percent in goal
 // (stable or all visits), show rate, the last-INR panel coloured against the goal,
 // and the dated reminder that is set, viewed and cleared here.
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,13 +14,23 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-class TfrmVoviradudiror;
+class IShell;
+struct TAcData;
 
 class TDemGoals : public QObject {
     Q_OBJECT
 public:
     // Builds the controls as one container at the end of the Demographics page.
-    explicit TDemGoals(TfrmVoviradudiror& main);
+    explicit TDemGoals(IShell& shell);
+
+    // The reminder on file (date, text, button caption) from the loaded record.
+    void ShowReminder(const TAcData& data);
+    // What the record filing sends as the reminder.
+    QDate ReminderDate() const;
+    QStringList ReminderLines() const;
+    // The items the new-patient instructions cover.
+    void ToggleVisible();
+    QList<QWidget*> StaticTexts() const;
 
     // Percent in goal over stable visits (start-up).
     void LoadPercentInGoal();
@@ -61,5 +72,5 @@ public:
 
 private:
     void ShowPercentInGoal(bool stableOnly);
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
 };

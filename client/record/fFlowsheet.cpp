@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fFlowsheetEdit.h"
-#include "fMain.h"
-#include "fPageControl.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "mRecordLoad.h"
 #include "uCallLayer.h"
 #include "uClock.h"
@@ -54,9 +54,10 @@ void TStringGrid::ApplyTopRow() {
 
 // ---- area ----
 
-TFlowsheetArea::TFlowsheetArea(TfrmVoviradudiror& main) : QObject(&main), FMain(main) {
+TFlowsheetArea::TFlowsheetArea(IShell& shell, IPeers& peers)
+    : QObject(shell.Window()), FMain(shell), FPeers(peers) {
     setObjectName(QStringLiteral("FlowsheetArea"));
-    QWidget* page = main.tsFlow;
+    QWidget* page = shell.Page(TPage::Flowsheet);
     auto* pageLayout = static_cast<QVBoxLayout*>(page->layout());
 
     lblACAct = new QLabel(QStringLiteral("Anticoagulation Activity (in order of INR entry)"), page);
@@ -124,10 +125,7 @@ TFlowsheetArea::TFlowsheetArea(TfrmVoviradudiror& main) : QObject(&main), FMain(
     row->addWidget(sbxComm, 2);
     pageLayout->addLayout(row, 1);
     pageLayout->addWidget(btnEdit, 0, Qt::AlignLeft);
-    Edit = new TFlowsheetEditArea(main, *this);
-
-    main.Hooks().tsFlowShow = [this] { tsFlowShow(); };
-    main.Hooks().tsFlowHide = [this] { tsFlowExit(); };
+    Edit = new TFlowsheetEditArea(shell, *this);
 }
 
 QString TFlowsheetArea::LoadFlowsheet() {
@@ -217,11 +215,10 @@ void TFlowsheetArea::tsFlowShow() {
 
 void TFlowsheetArea::tsFlowExit() {
     // The daily-dosing change of the entry page is still open.
-    auto* btnDD = FMain.findChild<QPushButton*>(QStringLiteral("btnDD"));
-    if (!btnDD || btnDD->text() != QLatin1String("&OK"))
+    if (!FPeers.DosingOpen())
         return;
     ShowMessageBox(QStringLiteral("Please ACCEPT or CANCEL changes to daily dosing"),
                    QStringLiteral("Accept Changes"), mb::OK | mb::IconWarning);
     // The page control is still switching pages: return once it is done.
-    QTimer::singleShot(0, &FMain, [this] { FMain.pcMain->setCurrentWidget(FMain.tsFlow); });
+    QTimer::singleShot(0, this, [this] { FMain.ShowPage(TPage::Flowsheet); });
 }

@@ -10,7 +10,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class TfrmVoviradudiror;
+class IShell;
 
 // The history grid. Its fixed header row is the table's header; data row r of
 // the grid (from 1) is table row r - 1.
@@ -34,7 +34,14 @@ private:
 class TFlowsheetArea : public QObject {
     Q_OBJECT
 public:
-    explicit TFlowsheetArea(TfrmVoviradudiror& main);
+    // What the tab asks of the other areas.
+    class IPeers {
+    public:
+        virtual ~IPeers() = default;
+        // The daily-dosing change of the entry page is open.
+        virtual bool DosingOpen() const = 0;
+    };
+    TFlowsheetArea(IShell& shell, IPeers& peers);
 
     // Reads "PLOV1 FLOWTT" into the program-wide lists and the grid; returns the
     // six-year INR list that "PLOV1 OUTINR" takes.
@@ -56,5 +63,6 @@ public:
 private:
     void FillGrid(const TFlowsheet& f);
 
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
+    IPeers& FPeers;
 };

@@ -1,7 +1,8 @@
 #include "fFlowsheetEdit.h"
 
 #include "fFlowsheet.h"
-#include "fMain.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "mRecordDates.h"
 #include "uCallLayer.h"
 #include "uClock.h"
@@ -91,10 +92,10 @@ bool IsEditInrText(const QString& text) {
     return ok && v >= 0 && v <= 20;
 }
 
-TFlowsheetEditArea::TFlowsheetEditArea(TfrmVoviradudiror& main, TFlowsheetArea& flowsheet)
-    : QObject(&main), FMain(main), FFlow(flowsheet) {
+TFlowsheetEditArea::TFlowsheetEditArea(IShell& shell, TFlowsheetArea& flowsheet)
+    : QObject(shell.Window()), FMain(shell), FFlow(flowsheet) {
     setObjectName(QStringLiteral("FlowsheetEditArea"));
-    QWidget* page = main.tsFlow;
+    QWidget* page = shell.Page(TPage::Flowsheet);
 
     FFlow.btnEdit->setToolTip(QStringLiteral("Edit Flowsheet Entry"));
     FFlow.btnEdit->setFixedWidth(75);

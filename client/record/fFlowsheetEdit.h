@@ -14,7 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TFlowsheetArea;
-class TfrmVoviradudiror;
+class IShell;
 
 // The closing next-draw line of an entry's comments, taken out while they are
 // edited. Lines is changed in place; Trailer is set when one was found.
@@ -32,7 +32,7 @@ bool IsEditInrText(const QString& text);
 class TFlowsheetEditArea : public QObject {
     Q_OBJECT
 public:
-    TFlowsheetEditArea(TfrmVoviradudiror& main, TFlowsheetArea& flowsheet);
+    TFlowsheetEditArea(IShell& shell, TFlowsheetArea& flowsheet);
 
     void btnEditClick();
     void btnEditOKClick();
@@ -67,7 +67,7 @@ private:
     // Validates, asks, files and updates the grid; false when nothing was filed.
     bool FileEdit();
 
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
     TFlowsheetArea& FFlow;
     // The entry's comments as loaded, put back when the edit is not filed.
     QStringList FLoadedComments;

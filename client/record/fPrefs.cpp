@@ -2,10 +2,12 @@
 
 #include "fApplication.h"
 #include "fBridgeComment.h"
-#include "fClinicSettings.h"
-#include "fDemGoals.h"
 #include "fFieldEvents.h"
-#include "fMain.h"
+#include "fHeader.h"
+#include "fRequiredField.h"
+#include "mAcRecord.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "fQWControls.h"
 #include "mClinicPrefs.h"
 #include "mRecordDates.h"
@@ -57,15 +59,15 @@ QStringList Lines(const QPlainTextEdit* m) {
 }
 } // namespace
 
-TPrefsArea::TPrefsArea(TfrmVoviradudiror& main) : QObject(&main), Main(main), S(main.State()) {
+TPrefsArea::TPrefsArea(IShell& shell, IPeers& peers)
+    : QObject(shell.Window()), Main(shell), FPeers(peers), S(shell.State()) {
     setObjectName(QStringLiteral("PrefsArea"));
     CreateControls();
-    CreateInterimControls();
     ConnectHandlers();
 }
 
 void TPrefsArea::CreateControls() {
-    QWidget* page = Main.tsUp;
+    QWidget* page = Main.Page(TPage::Preferences);
     gbxUpdate = new QGroupBox(QStringLiteral("Update Patient Information"), page);
     gbxUpdate->setObjectName(QStringLiteral("gbxUpdate"));
     QWidget* g = gbxUpdate;
@@ -220,31 +222,11 @@ void TPrefsArea::CreateControls() {
     static_cast<QVBoxLayout*>(page->layout())->addWidget(gbxUpdate, 1);
 
     // Header: who may take a message.
-    lblPMsg = new QLabel(Main.sbxPMsg->widget());
+    lblPMsg = new QLabel(Main.Header().PersonsBox());
     lblPMsg->setObjectName(QStringLiteral("lblPMsg"));
     lblPMsg->setWordWrap(true);
     lblPMsg->hide();
-    Main.sbxPMsg->widget()->layout()->addWidget(lblPMsg);
-}
-
-// The Exit tab's no-draw panel; its label is the record area's when that exists.
-void TPrefsArea::CreateInterimControls() {
-    pnlNoDraw = Main.findChild<QFrame*>(QStringLiteral("pnlNoDraw"));
-    if (pnlNoDraw)
-        return;
-    pnlNoDraw = new QFrame(Main.tsExit);
-    pnlNoDraw->setObjectName(QStringLiteral("pnlNoDraw"));
-    pnlNoDraw->setFrameShape(QFrame::StyledPanel);
-    auto* l = new QHBoxLayout(pnlNoDraw);
-    l->addWidget(new QLabel(QStringLiteral("Do NOT draw on:"), pnlNoDraw));
-    if (!Main.findChild<QLabel*>(QStringLiteral("lblNoDraw"))) {
-        auto* days = new QLabel(pnlNoDraw);
-        days->setObjectName(QStringLiteral("lblNoDraw"));
-        l->addWidget(days);
-    }
-    l->addStretch(1);
-    pnlNoDraw->hide();
-    static_cast<QVBoxLayout*>(Main.tsExit->layout())->insertWidget(0, pnlNoDraw);
+    Main.Header().PersonsBox()->layout()->addWidget(lblPMsg);
 }
 
 void TPrefsArea::ConnectHandlers() {
@@ -265,20 +247,11 @@ void TPrefsArea::ConnectHandlers() {
     fieldevents::OnLeave(edtDur, [this] { edtDurExit(); });
     fieldevents::OnKeyPress(edtDur,
                             [this](QKeyEvent* e) { return !e->text().isEmpty() && edtDurKeyPress(); });
-    Main.Hooks().tsUpHide = [this] { btnCUpdateClick(); };
-}
-
-QWidget* TPrefsArea::Find(const char* name) const {
-    return Main.findChild<QWidget*>(QLatin1String(name));
-}
-
-QLabel* TPrefsArea::NoDrawLabel() const {
-    return Main.findChild<QLabel*>(QStringLiteral("lblNoDraw"));
 }
 
 void TPrefsArea::CreateBridgeCommentDlg() {
     if (!FBridgeDlg)
-        FBridgeDlg = new TBridgeCommentDlg(&Main);
+        FBridgeDlg = new TBridgeCommentDlg(Main.Window());
 }
 
 // ---- Apply ----
@@ -286,36 +259,31 @@ void TPrefsArea::CreateBridgeCommentDlg() {
 void TPrefsArea::btnCUpdateClick() {
     S.AmMedsCode = QStringLiteral("0");
     S.MessageCode = QStringLiteral("1");
-    QWidget* am = Find("lblAM");
-    if (ckbAMmeds->isChecked()) {
+    if (ckbAMmeds->isChecked())
         S.AmMedsCode = QStringLiteral("1");
-        if (am)
-            am->show();
-    } else if (am) {
-        am->hide();
-    }
+    FPeers.ShowAmMeds(ckbAMmeds->isChecked());
     if (ckbMsg->isChecked()) {
         S.MessageCode = QStringLiteral("2");
-        Main.lblMSG->setText(QStringLiteral("OK to leave anticoag information on answering machine. "));
+        Main.Header().SetMessageText(QStringLiteral("OK to leave anticoag information on answering machine. "));
     } else {
-        Main.lblMSG->setText(
+        Main.Header().SetMessageText(
             QStringLiteral("Pt has not given permission to leave anticoag messages on answering machine. "));
     }
     if (rbStand->isChecked()) {
-        Main.lblComplex->hide();
+        Main.Header().HideComplexity();
         S.ComplexityLevel = 0;
     } else if (rbComp->isChecked()) {
-        Main.lblComplex->show();
+        Main.Header().ShowComplexity(QStringLiteral("Complex Patient"));
         S.ComplexityLevel = 1;
     }
     if (ckbDC->isChecked())
         S.ComplexityLevel = 2;
     if (ckbSA->isChecked()) {
         S.AgreementCode = QStringLiteral("Y");
-        Main.lblSign->setText(QStringLiteral("Pt has a signed agreement."));
+        Main.Header().SetSignText(QStringLiteral("Pt has a signed agreement."));
     } else {
         S.AgreementCode = QStringLiteral("N");
-        Main.lblSign->setText(QStringLiteral("NO signed agreement"));
+        Main.Header().SetSignText(QStringLiteral("NO signed agreement"));
     }
     if (!ckbPmsg->isChecked()) {
         S.PeopleChanged = 0;
@@ -352,10 +320,6 @@ void TPrefsArea::ckbPmsgClick(bool checked) {
 }
 
 void TPrefsArea::ckbDCClick(bool checked) {
-    auto* inr = qobject_cast<QCheckBox*>(Find("ckbINROrder"));
-    auto* cbc = qobject_cast<QCheckBox*>(Find("ckbCBC"));
-    QWidget* next = Find("dtpNextApp");
-    QWidget* group = Find("gbxReturnForINR");
     if (checked) {
         ckbNoStop->setChecked(false);
         edtDur->setEnabled(false);
@@ -363,19 +327,12 @@ void TPrefsArea::ckbDCClick(bool checked) {
         edtStop->setEnabled(true);
         Paint(edtStop, Qt::white);
         edtStop->setText(TWorkstationFormats::Instance().FormatShortDate(TClock::Today()));
-        Main.lblComplex->setText(QStringLiteral("Inactive Patient"));
-        Main.lblComplex->show();
-        for (QWidget* w : {next, group})
-            if (w)
-                w->hide();
+        Main.Header().ShowComplexity(QStringLiteral("Inactive Patient"));
+        FPeers.SetReturnShown(false);
         UncheckRadio(rbComp, rbStand);
         rbComp->setEnabled(false);
         rbStand->setEnabled(false);
-        for (QCheckBox* c : {inr, cbc})
-            if (c) {
-                c->setChecked(false);
-                c->setEnabled(false);
-            }
+        FPeers.SetLabOrdersForDischarge(true);
         return;
     }
     edtDur->setEnabled(true);
@@ -383,25 +340,14 @@ void TPrefsArea::ckbDCClick(bool checked) {
     lblStop->setEnabled(false);
     edtStop->clear();
     Paint(edtStop, kLightGrey);
-    Main.lblComplex->setText(QStringLiteral("Complex Patient"));
-    Main.lblComplex->hide();
+    Main.Header().ShowComplexity(QStringLiteral("Complex Patient"));
+    Main.Header().HideComplexity();
     rbStand->setEnabled(true);
     rbComp->setEnabled(true);
     rbStand->setChecked(true);
-    for (QWidget* w : {next, group})
-        if (w)
-            w->show();
-    const TClinicParameters& p = S.ClinicParameters;
-    if (inr) {
-        inr->setEnabled(!p.InrOrderItem.isEmpty());
-        inr->setChecked(!p.InrOrderItem.isEmpty());
-    }
-    if (cbc) {
-        cbc->setEnabled(!p.CbcOrderItem.isEmpty());
-        cbc->setChecked(false);
-    }
-    if (auto* d = qobject_cast<QDateEdit*>(next))
-        d->setDate(S.NextDrawDate != 0 ? DateTimeFromSerial(S.NextDrawDate).date() : TClock::Today());
+    FPeers.SetReturnShown(true);
+    FPeers.SetLabOrdersForDischarge(false);
+    FPeers.SetNextDrawDate(S.NextDrawDate != 0 ? DateTimeFromSerial(S.NextDrawDate).date() : TClock::Today());
 }
 
 void TPrefsArea::ckbBridgingClick(bool checked) {
@@ -444,9 +390,8 @@ void TPrefsArea::btnROKClick() {
                                         ckbRTh->isChecked(), ckbRF->isChecked()});
     ShowMessageBox(QStringLiteral("Changes will be made upon completion of the visit."),
                    QStringLiteral("Changes Applied on Completion"), mb::OK | mb::IconInformation);
-    pnlNoDraw->show();
-    if (QLabel* l = NoDrawLabel())
-        l->setText(NoDrawDaysLabel(S.NoDrawDays));
+    FPeers.SetNoDrawShown(true);
+    FPeers.SetNoDrawDaysText(NoDrawDaysLabel(S.NoDrawDays));
 }
 
 void TPrefsArea::btnRCanClick() {
@@ -456,7 +401,7 @@ void TPrefsArea::btnRCanClick() {
     for (QCheckBox* c : {ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF})
         c->setChecked(false);
     pnlRestrict->hide();
-    pnlNoDraw->hide();
+    FPeers.SetNoDrawShown(false);
 }
 
 // ---- dates and duration ----
@@ -502,29 +447,13 @@ bool TPrefsArea::edtDurKeyPress() {
 
 // ---- filing ----
 
-void TPrefsArea::ComposeNextDrawText() {
-    const auto* next = qobject_cast<QDateEdit*>(Find("dtpNextApp"));
-    const auto* time = qobject_cast<QDateTimeEdit*>(Find("dtpAppTime"));
-    const TWorkstationFormats& f = TWorkstationFormats::Instance();
-    QString date;
-    if (next)
-        date = f.FormatShortDate(next->date());
-    else if (S.NextDrawDate != 0)
-        date = f.FormatShortDate(DateTimeFromSerial(S.NextDrawDate).date());
-    const bool timeShown = time && !time->isHidden();
-    S.NextDrawText =
-        ::ComposeNextDrawText(date, timeShown, timeShown ? f.FormatLongTime(time->time()) : QString(),
-                              S.ApptTimeText, ckbDC->isChecked());
-}
-
 TAddTopData TPrefsArea::AddTopData() {
-    ComposeNextDrawText();
+    FPeers.ComposeNextDrawText();
     TAddTopData d;
     d.PatientId = S.PatientId;
-    d.Goal = Main.cbxINRGoal->Text();
-    d.Indication = Main.cbxIndic->Text();
-    if (auto* icd = qobject_cast<QLineEdit*>(Find("edtICD9")))
-        d.IcdCode = icd->text();
+    d.Goal = Main.Header().GoalText();
+    d.Indication = Main.Header().IndicationText();
+    d.IcdCode = FPeers.DiagnosisCode();
     d.NextDrawText = S.NextDrawText;
     d.StartDate = edtSDate->text();
     d.StopDate = edtStop->text();
@@ -543,15 +472,9 @@ TAddTopData TPrefsArea::AddTopData() {
     d.FeeBasis = S.FeeBasis;
     d.UserId = S.UserId;
     d.ReminderState = S.ReminderState;
-    if (Main.DemGoals) {
-        if (Main.DemGoals->dtpRemind)
-            d.ReminderDate =
-                TWorkstationFormats::Instance().FormatShortDate(Main.DemGoals->dtpRemind->date());
-        if (Main.DemGoals->memRemind)
-            d.Reminder = Lines(Main.DemGoals->memRemind);
-    }
-    if (auto* plus = qobject_cast<QCheckBox*>(Find("ckbPlusDay")))
-        d.NextDayCallback = plus->isChecked();
+    d.ReminderDate = TWorkstationFormats::Instance().FormatShortDate(FPeers.ReminderDate());
+    d.Reminder = FPeers.ReminderLines();
+    d.NextDayCallback = FPeers.NextDayCallback();
     d.SpecialInstructions = Lines(memSpInE);
     d.Risks = Lines(memRisk);
     d.People = Lines(memPeople);
@@ -599,5 +522,113 @@ void TPrefsArea::btnSExitClick() {
             return;
         }
     }
-    TerminateWithoutClose(Main);
+    Main.TerminateWithoutClose();
+}
+
+// ---- record load ----
+
+void TPrefsArea::ShowRecord(const TAcData& data) {
+    ckbBridging->setChecked(data.BridgingEligible);
+    if (!data.BridgingComments.isEmpty())
+        ckbBridgeComments->setVisible(true);
+
+    const TAcRecord& r = data.Record;
+    if (!r.StartDate.isEmpty())
+        edtSDate->setText(r.StartDate);
+    if (!r.StopDate.isEmpty())
+        edtStop->setText(r.StopDate);
+    if (StopIsIndefinite(r))
+        ckbNoStop->setChecked(true);
+    if (StopIsInactive(r)) {
+        ckbDC->setChecked(true);
+        Main.Header().ShowComplexity(QStringLiteral("Inactive Patient"));
+    }
+    if (!r.Duration.isEmpty())
+        edtDur->setText(r.Duration);
+    if (r.SignedAgreement == QLatin1String("Y"))
+        ckbSA->setChecked(true);
+    else if (r.SignedAgreement == QLatin1String("N"))
+        Main.Header().SetSignText(QStringLiteral("NO signed agreement."));
+    if (!r.OrientationDate.isEmpty())
+        edtODate->setText(r.OrientationDate);
+
+    if (!r.Complexity.trimmed().isEmpty()) {
+        switch (AcRecordInteger(r.Complexity)) {
+        case 0:
+            Main.Header().HideComplexity();
+            rbStand->setChecked(true);
+            break;
+        case 1:
+            Main.Header().ShowComplexity(QStringLiteral("Complex Patient"));
+            rbComp->setChecked(true);
+            break;
+        case 2:
+            Main.Header().ShowComplexity(QStringLiteral("Inactive Patient"));
+            UncheckRadio(rbComp, rbStand);
+            FPeers.SetReturnShown(false);
+            ckbDC->setChecked(true);
+            break;
+        default:
+            break;
+        }
+    }
+    if (AcRecordInteger(r.MessagePermission) == 2)
+        ckbMsg->setChecked(true);
+    if (AcRecordInteger(r.AmMeds) == 1)
+        ckbAMmeds->setChecked(true);
+
+    if (!r.NoDrawDays.isEmpty()) {
+        const auto days = NoDrawDaysChecked(r.NoDrawDays);
+        QCheckBox* const boxes[5] = {ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF};
+        for (int d = 0; d < 5; ++d)
+            if (days[size_t(d)])
+                boxes[d]->setChecked(true);
+        FPeers.SetNoDrawShown(true);
+        pnlRestrict->setVisible(true);
+        btnROK->setText(QStringLiteral("&Revise"));
+    }
+
+    for (const QString& p : data.People)
+        memPeople->appendPlainText(p);
+    for (const QString& risk : data.Risks)
+        memRisk->appendPlainText(risk);
+    for (const QString& i : data.Instructions)
+        memSpInE->appendPlainText(i);
+}
+
+void TPrefsArea::ShowMessagePermission(const TAcData& data) {
+    if (!data.People.value(0).isEmpty())
+        ckbPmsg->setChecked(true);
+}
+
+void TPrefsArea::ShowNewPatient(const QString& visitDate, const QString& phones) {
+    MarkRequired(edtODate, lblODate);
+    MarkRequired(edtDur, lblDur);
+    for (QRadioButton* rb : {rbStand, rbComp}) {
+        PaintRequired(rb);
+        rb->setText(kRequiredMark + rb->text());
+    }
+    rbStand->setChecked(true);
+    btnSExit->setEnabled(false);
+    edtODate->setText(visitDate);
+    edtSDate->setText(visitDate);
+
+    QStringList instructions = Lines(memSpInE);
+    if (instructions.isEmpty())
+        instructions.append(phones);
+    else
+        instructions[0] = phones;
+    memSpInE->setPlainText(instructions.join(QLatin1Char('\n')));
+}
+
+bool TPrefsArea::Discharging() const {
+    return ckbDC->isChecked();
+}
+
+std::array<bool, 5> TPrefsArea::NoDrawBoxes() const {
+    return {ckbRM->isChecked(), ckbRT->isChecked(), ckbRW->isChecked(), ckbRTh->isChecked(), ckbRF->isChecked()};
+}
+
+bool TPrefsArea::ComplexPatient() const {
+    return rbComp->isChecked();
 }

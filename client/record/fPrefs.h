@@ -4,7 +4,10 @@
 // record ("PLOV1 ADDTOP") that visit completion uses as well.
 #include "mAddTop.h"
 
+#include <QDate>
 #include <QObject>
+#include <QStringList>
+#include <array>
 
 class QCheckBox;
 class QFrame;
@@ -15,13 +18,51 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TBridgeCommentDlg;
-class TfrmVoviradudiror;
+class IShell;
+struct TAcData;
 struct TProgramState;
 
 class TPrefsArea : public QObject {
     Q_OBJECT
 public:
-    explicit TPrefsArea(TfrmVoviradudiror& main);
+    // What the tab asks of the other areas.
+    class IPeers {
+    public:
+        virtual ~IPeers() = default;
+        // "Takes meds in A.M." shown beside the dosing grid.
+        virtual void ShowAmMeds(bool shown) = 0;
+        // A discharge orders no labs; taking it back restores the clinic's order boxes.
+        virtual void SetLabOrdersForDischarge(bool discharged) = 0;
+        // The next draw group of the Exit tab: shown (with the date to start from) or hidden.
+        virtual void SetReturnShown(bool shown) = 0;
+        virtual void SetNextDrawDate(const QDate& date) = 0;
+        // The no-draw panel of the Exit tab and the day list of the contact data.
+        virtual void SetNoDrawShown(bool shown) = 0;
+        virtual void SetNoDrawDaysText(const QString& text) = 0;
+        // NextDrawText and ApptTimeText from the next draw group.
+        virtual void ComposeNextDrawText() = 0;
+        virtual bool NextDayCallback() const = 0;
+        // The diagnosis code of the chosen indication.
+        virtual QString DiagnosisCode() const = 0;
+        // The reminder as set on Demographics.
+        virtual QDate ReminderDate() const = 0;
+        virtual QStringList ReminderLines() const = 0;
+    };
+    TPrefsArea(IShell& shell, IPeers& peers);
+
+    // Fills the tab (and the header's status texts) from the loaded record, in the
+    // order the record lists them; Lines is the reply's instructions, risks and persons.
+    void ShowRecord(const TAcData& data);
+    // The persons of the record allow messages: the box follows.
+    void ShowMessagePermission(const TAcData& data);
+    // A patient being added: required fields, no Save/Exit, standard complexity.
+    void ShowNewPatient(const QString& visitDate, const QString& phones);
+    // The patient is being discharged (ckbDC).
+    bool Discharging() const;
+    // "Complex" is chosen.
+    bool ComplexPatient() const;
+    // The no-draw boxes, Monday to Friday.
+    std::array<bool, 5> NoDrawBoxes() const;
 
     // The bridging comment dialog lives from program start (after start-up) to the end.
     void CreateBridgeCommentDlg();
@@ -32,8 +73,6 @@ public:
     // What AddTop sends, read from the screen and the program-wide state. Sets
     // NextDrawText and ApptTimeText on the way, as the filing does.
     TAddTopData AddTopData();
-    // NextDrawText (and ApptTimeText) from the Exit tab's draw date and time.
-    void ComposeNextDrawText();
 
     // Handlers.
     void btnCUpdateClick();
@@ -89,17 +128,13 @@ public:
     QPushButton* btnSExit = nullptr;
     // Header: the persons who may take a message.
     QLabel* lblPMsg = nullptr;
-    // Exit tab: the restricted draw days (until the Exit tab's area takes it over).
-    QFrame* pnlNoDraw = nullptr;
 
 private:
     void CreateControls();
-    void CreateInterimControls();
     void ConnectHandlers();
-    QWidget* Find(const char* name) const;
-    QLabel* NoDrawLabel() const;
 
-    TfrmVoviradudiror& Main;
+    IShell& Main;
+    IPeers& FPeers;
     TProgramState& S;
     TBridgeCommentDlg* FBridgeDlg = nullptr; // owned by the main window
 };

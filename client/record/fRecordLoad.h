@@ -1,14 +1,18 @@
 #pragma once
 // The patient record load of start-up and the Demographics items it fills: the
 // patient check, the last HCT, the INR chart and header INR, the contact data,
-// the anticoagulation record, the lock, the restore of a temporarily saved visit,
-// the new-patient layout, the letter name and the outside INRs.
+// the anticoagulation record, the lock, the temporarily saved visit, the
+// new-patient instructions, the letter name and the outside INRs. What it reads
+// goes into the program-wide state and Loaded(); the main window hands that to
+// the areas that show it.
+#include "mInrSeries.h"
 #include "mRecordLoad.h"
 
 #include <QDate>
 #include <QObject>
-#include <functional>
+#include <QVector>
 
+class IShell;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -16,17 +20,28 @@ class QPlainTextEdit;
 class QPushButton;
 class TFlowsheetArea;
 class TInrChart;
-class TfrmVoviradudiror;
 
 class TRecordArea : public QObject {
     Q_OBJECT
 public:
-    TRecordArea(TfrmVoviradudiror& main, TFlowsheetArea& flowsheet);
+    // Series is the program's list of chart points (the main window's SeriesValues).
+    TRecordArea(IShell& shell, TFlowsheetArea& flowsheet, QVector<tSeriesValues>& series);
 
     // Each returns false when the program is to end (its box has been shown).
     bool CheckPatient();
     void LoadFirstHalf();
-    bool LoadSecondHalf();
+    // "PLOV1 ACDATA" into Loaded() and the state; false ("Chart Unavailable" shown)
+    // when another user holds the record.
+    bool ReadRecord();
+    // This area's part of the loaded record: the chart's goal, the no-draw days.
+    void ShowRecord();
+    // "PLOV1 LOCK" for the signed-on user.
+    void LockRecord();
+    // "PLOV1 FLOWTT" into the grid and the state, with the last entry's values and a
+    // temporarily saved visit read into Loaded().
+    void ReadFlowsheet();
+    // The new-patient instructions in place of the Demographics items.
+    void ShowNewPatient();
     void LoadLettersAndOutsideInrs();
 
     // 2 when the outside date is a later day than the local one, otherwise 1. An
@@ -34,13 +49,21 @@ public:
     int CompareInrDays(const QDate& local, const QDate& outside);
     void btnCloseInstrClick();
 
-    // The dosing panel fills itself from the last entry (or with the suggested
-    // dosing when lastEntry is empty for a new patient); unset, only the state
-    // fields of the last entry are taken.
-    std::function<void(const QString& lastEntry, bool newPatient)> FillDosingFromRecord;
-
     // What the load read, for the areas that show it.
     const TLoadedRecord& Loaded() const { return FLoaded; }
+
+    // For the other areas.
+    QString LastHctDate() const;
+    void SetLastHct(const QString& value, const QString& date);
+    QString NoDrawDaysText() const;
+    void SetNoDrawDaysText(const QString& text);
+    void SetGoal(const QString& goal);
+    // Home and work phone as the instructions of a new patient begin.
+    QString PhonesLine() const;
+    void ToggleVisible();
+    QList<QWidget*> StaticTexts() const;
+    // The address and no-draw texts: tab stops only while they show a text.
+    QList<QLabel*> CaptionTexts() const;
 
     // Demographics.
     QGroupBox* gbxLastHCT = nullptr;
@@ -64,14 +87,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void LoadEnrolled();
-    bool ApplyRecordLine(const TAcRecord& r);
-    void ApplyComplexity(const QString& piece);
-    void ApplyLastEntry();
-    void RestoreTempVisit();
-    void ShowNewPatientLayout();
+    void ReadRecordLine(const TAcRecord& r);
+    void ReadLastEntry();
+    void ReadTempVisit();
 
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
     TFlowsheetArea& FFlowsheet;
     TLoadedRecord FLoaded;
     QString FReminderText;

@@ -14,7 +14,8 @@ struct TRestoredVisit {
     QString Location;     // set only for an outside laboratory
     QString LabPhone;
     QString LabFax;
-    QString InrValue; // the latest entry's INR (only with an outside location)
+    bool HasInr = false; // an outside INR is restored with the location
+    QString InrValue;    // the latest entry's INR (only with an outside location)
     QString InrDate;
     QString PatientNotice;
 };
@@ -22,7 +23,9 @@ struct TRestoredVisit {
 struct TLoadedRecord {
     TAcData AcData;      // the whole "PLOV1 ACDATA" reply
     QString LastEntry;   // the last flowsheet entry line ("" when none)
-    QString LabLocation; // outside-lab defaults from the last entry
+    bool EntryHasLab = false; // the last entry names a laboratory
+    bool ClinicLab = false;   // ... and it is the clinic's own
+    QString LabLocation;      // outside-lab defaults from the last entry
     QString LabPhone;    // kept for the outside-lab page's phone and fax
     QString LabFax;
     QString DrawTimingText; // piece 13 of the last entry

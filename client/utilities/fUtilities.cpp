@@ -1,8 +1,9 @@
 #include "fUtilities.h"
 
 #include "fAccess.h"
-#include "fMain.h"
 #include "fQWControls.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "uCallLayer.h"
 #include "uExceptions.h"
 #include "uMessageBox.h"
@@ -84,9 +85,9 @@ void CaretToStart(QPlainTextEdit* memo) {
 }
 } // namespace
 
-TUtilitiesArea::TUtilitiesArea(TfrmVoviradudiror& main) : QObject(&main), FMain(main) {
+TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(shell) {
     setObjectName(QStringLiteral("Utilities"));
-    QWidget* page = main.tsSTAT;
+    QWidget* page = shell.Page(TPage::Utilities);
     auto* pageLayout = static_cast<QVBoxLayout*>(page->layout());
 
     // The four tools, one row each.
@@ -432,4 +433,8 @@ void TUtilitiesArea::lblLTFQueryMouseEnter() {
 
 void TUtilitiesArea::lblLTFQueryMouseLeave() {
     pnlLTF->hide();
+}
+
+QList<QWidget*> TUtilitiesArea::StaticTexts() const {
+    return {lblPtsNotAtGoal, lblXPC, lblBOX};
 }

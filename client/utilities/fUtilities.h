@@ -15,13 +15,15 @@ class QPushButton;
 class QScrollArea;
 class QWidget;
 class TQWComboBox;
-class TfrmVoviradudiror;
+class IShell;
 
 class TUtilitiesArea : public QObject {
     Q_OBJECT
 public:
     // Builds the controls on the Utilities page.
-    explicit TUtilitiesArea(TfrmVoviradudiror& main);
+    explicit TUtilitiesArea(IShell& shell);
+    // The static texts a screen reader should reach with the tab key.
+    QList<QWidget*> StaticTexts() const;
 
     void btnXPCClick();
     void btnTWeekClick();
@@ -83,5 +85,5 @@ private:
     QString ClinicId() const;
     // Runs one call; false (after the error is shown) when the server refused it.
     bool Call(const char* rpcName, const QStringList& values, QStringList& lines);
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
 };

@@ -1,7 +1,7 @@
 #include "fComplications.h"
 
-#include "fMain.h"
-#include "fPageControl.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "uCallLayer.h"
 #include "uClock.h"
 #include "uExceptions.h"
@@ -41,11 +41,11 @@ QFont Heading(QFont f) {
 }
 } // namespace
 
-TComplicationsArea::TComplicationsArea(TfrmVoviradudiror& main)
-    : QObject(&main), FMain(main), S(main.State()) {
+TComplicationsArea::TComplicationsArea(IShell& shell)
+    : QObject(shell.Window()), FMain(shell), S(shell.State()) {
     setObjectName(QStringLiteral("ComplicationsArea"));
     EndApplication = [] { QCoreApplication::exit(0); };
-    QWidget* page = FMain.tsComplications;
+    QWidget* page = FMain.Page(TPage::Complications);
 
     lblComplications = NewLabel(QStringLiteral("lblComplications"), QStringLiteral("Complications"), page);
     QFont big = Heading(lblComplications->font());
@@ -59,7 +59,6 @@ TComplicationsArea::TComplicationsArea(TfrmVoviradudiror& main)
     dtpComp->setDisplayFormat(TWorkstationFormats::Instance().ShortDateFormat());
     dtpComp->setToolTip(QStringLiteral("Enter the date when the complication occurred"));
     lblCompDate->setBuddy(dtpComp);
-    FMain.dtpComp = dtpComp;
 
     lblBleeding = NewLabel(QStringLiteral("lblBleeding"), QStringLiteral("Bleeding"), page);
     lblBleeding->setFont(Heading(lblBleeding->font()));
@@ -189,7 +188,7 @@ TComplicationsArea::TComplicationsArea(TfrmVoviradudiror& main)
 }
 
 QCheckBox* TComplicationsArea::NewBox(const QString& name, const QString& caption, const QString& hint) {
-    auto* b = new QCheckBox(caption, FMain.tsComplications);
+    auto* b = new QCheckBox(caption, FMain.Page(TPage::Complications));
     b->setObjectName(name);
     if (!hint.isEmpty())
         b->setToolTip(hint);
@@ -312,7 +311,7 @@ void TComplicationsArea::btnFileCClick() {
 
 void TComplicationsArea::btnCComClick() {
     if (S.ComplicationScore > 0) {
-        FMain.pcInfo->setCurrentWidget(FMain.tsHidden);
+        FMain.ShowPage(TPage::Hidden);
         return;
     }
     ShowMessageBox(QStringLiteral("Nothing to file."), QStringLiteral("No Changes"),
@@ -325,10 +324,26 @@ void TComplicationsArea::btnXCompClick() {
         b->setChecked(false);
     memMCother->clear();
     ckbCC->setChecked(false);
-    FMain.pcInfo->setCurrentWidget(FMain.tsHidden);
+    FMain.ShowPage(TPage::Hidden);
 }
 
 void TComplicationsArea::Complications1Click() {
-    FMain.mnuEnterInformationClick();
-    FMain.pcInfo->setCurrentWidget(FMain.tsComplications);
+    FMain.ShowEnterInformation();
+    FMain.ShowPage(TPage::Complications);
+}
+
+void TComplicationsArea::SetComplicationDate(const QDate& date) {
+    dtpComp->setDate(date);
+}
+
+void TComplicationsArea::SetFilingEnabled(bool enabled) {
+    btnFileC->setEnabled(enabled);
+}
+
+QList<QWidget*> TComplicationsArea::StaticTexts() const {
+    return {lblComplications, lblBleeding, lblComplMajor, memMinorC, lblThrombosis, lblRecur, lblRVLReminder};
+}
+
+QDate TComplicationsArea::ComplicationDate() const {
+    return dtpComp->date();
 }

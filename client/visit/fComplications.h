@@ -3,6 +3,7 @@
 // the comment lines and the date of the event. What is ticked is summed up in the
 // program-wide complication score and in one caret-separated text, filed alone at
 // once ("File complication and EXIT") or with the visit at completion.
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -14,13 +15,20 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TfrmVoviradudiror;
+class IShell;
 struct TProgramState;
 
 class TComplicationsArea : public QObject {
     Q_OBJECT
 public:
-    explicit TComplicationsArea(TfrmVoviradudiror& main);
+    explicit TComplicationsArea(IShell& shell);
+    // The complication date starts at today.
+    void SetComplicationDate(const QDate& date);
+    QDate ComplicationDate() const;
+    // "File complication and EXIT" needs a patient on file.
+    void SetFilingEnabled(bool enabled);
+    // The static texts a screen reader should reach with the tab key.
+    QList<QWidget*> StaticTexts() const;
 
     // The complication text: each ticked item followed by "^".
     QString complications() const;
@@ -69,6 +77,6 @@ private:
     QCheckBox* NewBox(const QString& name, const QString& caption, const QString& hint);
     bool CommentsEmpty() const;
 
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
     TProgramState& S;
 };

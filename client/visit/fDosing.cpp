@@ -2,9 +2,10 @@
 
 #include "fAccess.h"
 #include "fFieldEvents.h"
-#include "fMain.h"
+#include "fRequiredField.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "fQWControls.h"
-#include "fRecordLoad.h"
 #include "mDosing.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
@@ -60,9 +61,9 @@ void NotANumber(const QString& text) {
 }
 } // namespace
 
-TDosingArea::TDosingArea(TfrmVoviradudiror& main) : QObject(&main), FMain(main), S(main.State()) {
+TDosingArea::TDosingArea(IShell& shell) : QObject(shell.Window()), FMain(shell), S(shell.State()) {
     setObjectName(QStringLiteral("DosingArea"));
-    QWidget* page = FMain.tsNewFSEntry;
+    QWidget* page = FMain.Page(TPage::NewEntry);
 
     gbxDailyDosing = new QGroupBox(kCurrent, page);
     gbxDailyDosing->setObjectName(QStringLiteral("gbxDailyDosing"));
@@ -184,14 +185,6 @@ TDosingArea::TDosingArea(TfrmVoviradudiror& main) : QObject(&main), FMain(main),
     row->addStretch(1);
     if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout()))
         layout->insertLayout(0, row);
-
-    FMain.edtTotT = edtTotT;
-    FMain.edtTotM = edtTotM;
-    FMain.Hooks().TabletsFromMilligrams = [this] { TabletsFromMilligrams(); };
-    if (FMain.RecordArea)
-        FMain.RecordArea->FillDosingFromRecord = [this](const QString& last, bool newPatient) {
-            FillDosingFromRecord(last, newPatient);
-        };
 }
 
 bool TDosingArea::eventFilter(QObject* watched, QEvent* e) {
@@ -334,10 +327,10 @@ void TDosingArea::DayChange(TColumn column, int day) {
         f->selectAll();
         return;
     }
-    const bool started = FMain.FCreateProgress == 99;
+    const bool started = FMain.CreateProgress() == 99;
     if (column == Tablets) {
-        if (f->hasFocus() && !FMain.FTabCutWarn && started && dosing::UnreliableTabletFraction(r.Fraction)) {
-            FMain.FTabCutWarn = true;
+        if (f->hasFocus() && !FTabCutWarn && started && dosing::UnreliableTabletFraction(r.Fraction)) {
+            FTabCutWarn = true;
             ShowMessageBox(QStringLiteral("Fractions of tablets other than one half are not reliable.\r\n"
                                           "You may wish to reconsider."),
                            QStringLiteral("Unreliable Partial Tablet"), mb::OK | mb::IconWarning);
@@ -349,8 +342,8 @@ void TDosingArea::DayChange(TColumn column, int day) {
                 f->end(false);
             return;
         }
-    } else if (!FMain.FDosageWarn && started && dosing::ExcessiveDailyDose(r.Value)) {
-        FMain.FDosageWarn = true;
+    } else if (!FDosageWarn && started && dosing::ExcessiveDailyDose(r.Value)) {
+        FDosageWarn = true;
         ShowMessageBox(dosing::ExcessiveDoseMessage(), QStringLiteral("Excessive Dosage Entered"),
                        mb::OK | mb::IconWarning);
         f->selectAll();
@@ -398,13 +391,13 @@ void TDosingArea::edtCMKeyUp(int) {
 }
 
 void TDosingArea::edtCTExit() {
-    FMain.FTabCutWarn = false;
+    FTabCutWarn = false;
     if (FEdited[Tablets])
         Recalculate(Tablets);
 }
 
 void TDosingArea::edtCMExit() {
-    FMain.FDosageWarn = false;
+    FDosageWarn = false;
     if (FEdited[Milligrams])
         Recalculate(Milligrams);
 }
@@ -547,4 +540,68 @@ void TDosingArea::FillDosingFromRecord(const QString& lastEntry, bool newPatient
     ShowStrength();
     TabletsFromMilligrams();
     gbxDailyDosing->setTitle(kCurrent);
+}
+
+// ---- for the other areas ----
+
+void TDosingArea::ResetWarnings() {
+    FTabCutWarn = false;
+    FDosageWarn = false;
+}
+
+QString TDosingArea::WeeklyTablets() const {
+    return edtTotT->text();
+}
+
+QString TDosingArea::WeeklyMilligrams() const {
+    return edtTotM->text();
+}
+
+void TDosingArea::ShowAmMeds(bool shown) {
+    lblAM->setVisible(shown);
+}
+
+void TDosingArea::ApplyStrength(float strength) {
+    const QString text = QString::number(double(strength));
+    const int at = cboPS->findText(text);
+    if (at >= 0)
+        cboPS->setCurrentIndex(at);
+    else if (cboPS->isEditable())
+        cboPS->setEditText(text);
+    TabletsFromMilligrams();
+}
+
+void TDosingArea::SetRecordWeeklyTotal(bool record) {
+    ckbTWD->setChecked(record);
+}
+
+void TDosingArea::MarkRequired() {
+    ::MarkRequired(cboPS, lblPillStrength);
+}
+
+void TDosingArea::SetTabOrders() {
+    QWidget* previous = edtCM[0];
+    for (int d = 1; d < 7; ++d) {
+        QWidget::setTabOrder(previous, edtCT[size_t(d)]);
+        QWidget::setTabOrder(edtCT[size_t(d)], edtCM[size_t(d)]);
+        previous = edtCM[size_t(d)];
+    }
+    QWidget::setTabOrder(previous, edtTotT);
+    QWidget::setTabOrder(edtTotT, edtTotM);
+}
+
+QList<QWidget*> TDosingArea::StaticTexts() const {
+    return {edtTotT, edtTotM};
+}
+
+void TDosingArea::SetWeeklyMilligramsText(const QString& text) {
+    edtTotM->setText(text);
+}
+
+QString TDosingArea::DailyMilligramsText(int day) const {
+    return edtCM[size_t(day)]->text();
+}
+
+bool TDosingArea::RecordWeeklyTotal() const {
+    return ckbTWD->isChecked();
 }

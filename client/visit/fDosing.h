@@ -14,13 +14,35 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TQWComboBox;
-class TfrmVoviradudiror;
+class IShell;
 struct TProgramState;
 
 class TDosingArea : public QObject {
     Q_OBJECT
 public:
-    explicit TDosingArea(TfrmVoviradudiror& main);
+    explicit TDosingArea(IShell& shell);
+
+    // Start-up: the two warnings are given again.
+    void ResetWarnings();
+    // The weekly totals as shown.
+    QString WeeklyTablets() const;
+    QString WeeklyMilligrams() const;
+    void SetWeeklyMilligramsText(const QString& text);
+    // The day's milligrams as shown (day 0 is Sunday), and whether the weekly total is recorded.
+    QString DailyMilligramsText(int day) const;
+    bool RecordWeeklyTotal() const;
+    // "Takes meds in A.M." of the preferences, shown beside the grid.
+    void ShowAmMeds(bool shown);
+    // A new patient's clinic gives the default pill strength: the box follows and the
+    // tablets are computed again from the milligrams.
+    void ApplyStrength(float strength);
+    // Whether the weekly total is recorded with the entry.
+    void SetRecordWeeklyTotal(bool record);
+    // The required-field mark of a new patient.
+    void MarkRequired();
+    // Tab order Sunday to Saturday, milligrams after tablets, then the totals.
+    void SetTabOrders();
+    QList<QWidget*> StaticTexts() const;
 
     // Operations on the grid (they read and write the fields and the program-wide values).
     void SumTablets();
@@ -78,7 +100,7 @@ private:
     void CloseSchedule();
     void SetDayFieldsEnabled(bool enabled);
 
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
     TProgramState& S;
     // The last computed value of each day field and the text it was shown as.
     std::array<std::array<float, 7>, 2> FExact{};
@@ -86,4 +108,7 @@ private:
     // A day edited since its column was last carried over to the other one.
     std::array<bool, 2> FEdited{};
     bool FNormalising = false;
+    // Each warning is given once until the field is left.
+    bool FTabCutWarn = false;
+    bool FDosageWarn = false;
 };

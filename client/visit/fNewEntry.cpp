@@ -1,9 +1,10 @@
 #include "fNewEntry.h"
 
 #include "fFieldEvents.h"
-#include "fMain.h"
+#include "fHeader.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "fOutsideLab.h"
-#include "fPageControl.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
 
@@ -28,11 +29,6 @@ const QString kEntryComplete = QStringLiteral(
     "Flow Sheet Entry Complete!\n\nProceed to the Exit tab to complete your visit, the Complications tab "
     "to document a bleed \nor clot, or return to any tab to modify your entry.");
 
-void SetTabStop(QWidget* w, bool on) {
-    const int policy = w->focusPolicy();
-    w->setFocusPolicy(Qt::FocusPolicy(on ? (policy | Qt::TabFocus) : (policy & ~Qt::TabFocus)));
-}
-
 QPushButton* NewButton(const char* name, const QString& caption, const char* hint, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -48,9 +44,10 @@ QLabel* NewLabel(const char* name, const QString& text, QWidget* parent) {
 }
 } // namespace
 
-TNewEntryArea::TNewEntryArea(TfrmVoviradudiror& main) : QObject(&main), FMain(main), S(main.State()) {
+TNewEntryArea::TNewEntryArea(IShell& shell, IPeers& peers)
+    : QObject(shell.Window()), FMain(shell), FPeers(peers), S(shell.State()) {
     setObjectName(QStringLiteral("NewEntryArea"));
-    QWidget* page = FMain.tsNewFSEntry;
+    QWidget* page = FMain.Page(TPage::NewEntry);
 
     pnlNComm = new QFrame(page);
     pnlNComm->setObjectName(QStringLiteral("pnlNComm"));
@@ -126,13 +123,13 @@ TNewEntryArea::TNewEntryArea(TfrmVoviradudiror& main) : QObject(&main), FMain(ma
     }
 
     // The hidden page: showing it is how the user learns that the entry is complete.
-    lblEntryComplete = NewLabel("lblEntryComplete", kEntryComplete, FMain.tsHidden);
+    lblEntryComplete = NewLabel("lblEntryComplete", kEntryComplete, FMain.Page(TPage::Hidden));
     lblEntryComplete->setAlignment(Qt::AlignCenter);
     QFont big = lblEntryComplete->font();
     big.setPointSize(big.pointSize() + 2);
     big.setBold(true);
     lblEntryComplete->setFont(big);
-    if (auto* layout = qobject_cast<QVBoxLayout*>(FMain.tsHidden->layout()))
+    if (auto* layout = qobject_cast<QVBoxLayout*>(FMain.Page(TPage::Hidden)->layout()))
         layout->addWidget(lblEntryComplete, 1);
 
     connect(btnNEntry, &QPushButton::clicked, this, &TNewEntryArea::btnNEntryClick);
@@ -141,14 +138,6 @@ TNewEntryArea::TNewEntryArea(TfrmVoviradudiror& main) : QObject(&main), FMain(ma
     connect(btnNoINR, &QPushButton::clicked, this, &TNewEntryArea::btnNoINRClick);
     connect(btnMissedAppt, &QPushButton::clicked, this, &TNewEntryArea::btnMissedApptClick);
     fieldevents::OnKeyPress(edtPtNote, [this](QKeyEvent* e) { return edtPtNoteKeyPress(e); });
-
-    // The start-up, activation and record-load steps reach these through the main window.
-    FMain.btnNEntry = btnNEntry;
-    FMain.lblNINRval = lblNINRval;
-    FMain.lblNidate = lblNidate;
-    FMain.lblNdate = lblNdate;
-    FMain.lblNTWDval = lblNTWDval;
-    FMain.Hooks().btnNEntryClick = [this] { btnNEntryClick(); };
 }
 
 void TNewEntryArea::SetOutsideLab(TOutsideLabArea* outsideLab) {
@@ -160,18 +149,18 @@ void TNewEntryArea::SetOutsideLab(TOutsideLabArea* outsideLab) {
 }
 
 void TNewEntryArea::ShowEntryComplete() {
-    FMain.pcInfo->setCurrentWidget(FMain.tsHidden);
+    FMain.ShowPage(TPage::Hidden);
 }
 
 void TNewEntryArea::ShowEntryPage() {
-    FMain.pcInfo->setCurrentWidget(FMain.tsNewFSEntry);
+    FMain.ShowPage(TPage::NewEntry);
 }
 
 void TNewEntryArea::btnNEntryClick() {
-    lblNINRval->setText(FMain.lblINRval->text());
-    lblNidate->setText(FMain.lblINRdt->text());
+    lblNINRval->setText(FMain.Header().InrValue());
+    lblNidate->setText(FMain.Header().InrDate());
     lblNdate->setText(S.VisitDate);
-    lblNTWDval->setText(FMain.edtTotM ? FMain.edtTotM->text() : QString());
+    lblNTWDval->setText(FPeers.WeeklyMilligrams());
 }
 
 bool TNewEntryArea::edtPtNoteKeyPress(QKeyEvent* e) {
@@ -187,8 +176,8 @@ void TNewEntryArea::btnCloseClick() {
         memNCom->setPlainText(QStringLiteral("NONE"));
     if (S.OutsideLabAccepted)
         ShowEntryComplete();
-    else if (FMain.edtLoc && !FMain.edtLoc->text().isEmpty())
-        FMain.pcInfo->setCurrentWidget(FMain.tsOLD); // an outside result begun and not yet accepted
+    else if (FOutsideLab && !FOutsideLab->Location().isEmpty())
+        FMain.ShowPage(TPage::OutsideLab); // an outside result begun and not yet accepted
     else
         ShowEntryComplete();
 }
@@ -200,27 +189,23 @@ void TNewEntryArea::btnCanEntClick() {
 }
 
 void TNewEntryArea::btnNoINRClick() {
-    QLabel* value = FMain.lblINRval;
-    QLabel* date = FMain.lblINRdt;
+    THeader& h = FMain.Header();
     if (btnNoINR->text() == kClearInr) {
         // A caption already empty keeps what an earlier Clear saved for Undo.
-        if (!value->text().isEmpty())
-            S.ClearedInrValue = value->text();
-        if (!date->text().isEmpty())
-            S.ClearedInrDate = date->text();
-        value->clear();
-        date->clear();
-        SetTabStop(date, false);
+        if (!h.InrValue().isEmpty())
+            S.ClearedInrValue = h.InrValue();
+        if (!h.InrDate().isEmpty())
+            S.ClearedInrDate = h.InrDate();
+        h.SetInrValue(QString());
+        h.SetInrDate(QString());
         lblNINRval->clear();
-        lblNidate->setText(date->text());
+        lblNidate->setText(h.InrDate());
         btnNoINR->setText(kUndo);
     } else {
-        value->setText(S.ClearedInrValue);
-        date->setText(S.ClearedInrDate);
-        if (S.ClearedInrDate.isEmpty())
-            SetTabStop(date, false);
+        h.SetInrValue(S.ClearedInrValue);
+        h.SetInrDate(S.ClearedInrDate);
         lblNINRval->setText(S.ClearedInrValue);
-        lblNidate->setText(date->text());
+        lblNidate->setText(h.InrDate());
         btnNoINR->setText(kClearInr);
     }
 }
@@ -237,15 +222,11 @@ void TNewEntryArea::btnMissedApptClick() {
 // ---- historical entry ----
 
 void TNewEntryArea::SetNoEncounter(bool checked) {
-    if (auto* none = FMain.findChild<QAbstractButton*>(QStringLiteral("ckbNone")))
-        none->setChecked(checked);
+    FPeers.SetNoEncounter(checked);
 }
 
 void TNewEntryArea::SetEncounterFiling(bool enabled) {
-    if (auto* temp = FMain.findChild<QWidget*>(QStringLiteral("btnTempSave")))
-        temp->setEnabled(enabled);
-    if (auto* qev = FMain.findChild<QWidget*>(QStringLiteral("gbxQEV")))
-        FMain.EnableChildControls(qev, enabled);
+    FPeers.SetEncounterFiling(enabled);
 }
 
 void TNewEntryArea::HideHistoryQuestion() {
@@ -264,9 +245,9 @@ void TNewEntryArea::btnYHxClick() {
     if (answer == mb::IDOK) {
         S.HistoricalEntry = 1;
         SetNoEncounter(true);
-        FMain.lblLastINR->setText(QStringLiteral("Old INR:"));
-        FMain.lblINRval->setText(FOutsideLab->edtNewInr->text());
-        FMain.lblINRdt->setText(TWorkstationFormats::Instance().FormatShortDate(FOutsideLab->dtpINR->date()));
+        FMain.Header().SetInrCaption(QStringLiteral("Old INR:"));
+        FMain.Header().SetInrValue(FOutsideLab->edtNewInr->text());
+        FMain.Header().SetInrDate(TWorkstationFormats::Instance().FormatShortDate(FOutsideLab->dtpINR->date()));
         HideHistoryQuestion();
         SetEncounterFiling(false);
         btnNEntryClick();
@@ -288,4 +269,35 @@ void TNewEntryArea::btnNHxClick() {
     SetNoEncounter(false);
     SetEncounterFiling(true);
     HideHistoryQuestion();
+}
+
+// ---- record load ----
+
+void TNewEntryArea::RestoreTempVisit(const QStringList& comments, const QString& patientNotice) {
+    pnlNComm->show();
+    btnNEntry->show();
+    lblFSentry->setText(QStringLiteral("Flow Sheet Entry in Progress:"));
+    memNCom->setPlainText(comments.join(QLatin1Char('\n')));
+    edtPtNote->setText(patientNotice);
+}
+
+void TNewEntryArea::ShowCommentsPanel() {
+    pnlNComm->show();
+}
+
+QString TNewEntryArea::PatientNotice() const {
+    return edtPtNote->text();
+}
+
+QStringList TNewEntryArea::Comments() const {
+    const QString text = memNCom->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QList<QWidget*> TNewEntryArea::StaticTexts() const {
+    return {lblNINRval, lblNidate, lblNdate, lblNTWDval};
+}
+
+void TNewEntryArea::SetComments(const QStringList& lines) {
+    memNCom->setPlainText(lines.join(QLatin1Char('\n')));
 }

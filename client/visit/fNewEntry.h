@@ -13,13 +13,34 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TOutsideLabArea;
-class TfrmVoviradudiror;
+class IShell;
 struct TProgramState;
 
 class TNewEntryArea : public QObject {
     Q_OBJECT
 public:
-    explicit TNewEntryArea(TfrmVoviradudiror& main);
+    // What the entry page asks of the other areas.
+    class IPeers {
+    public:
+        virtual ~IPeers() = default;
+        // The encounter of the Exit tab: "do not file" and whether it can be filed at all
+        // (a historical entry files none and cannot be saved temporarily).
+        virtual void SetNoEncounter(bool checked) = 0;
+        virtual void SetEncounterFiling(bool enabled) = 0;
+        // The weekly milligram total of the dosing group.
+        virtual QString WeeklyMilligrams() const = 0;
+    };
+    TNewEntryArea(IShell& shell, IPeers& peers);
+
+    // A temporarily saved visit restored by the record load.
+    void RestoreTempVisit(const QStringList& comments, const QString& patientNotice);
+    // The notice and comment panel of a patient being added.
+    void ShowCommentsPanel();
+    QString PatientNotice() const;
+    QStringList Comments() const;
+    void SetComments(const QStringList& lines);
+    // The static texts a screen reader should reach with the tab key.
+    QList<QWidget*> StaticTexts() const;
     // The outside lab page, whose historical question this area answers.
     void SetOutsideLab(TOutsideLabArea* outsideLab);
 
@@ -59,7 +80,8 @@ private:
     void SetNoEncounter(bool checked);
     void HideHistoryQuestion();
 
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
+    IPeers& FPeers;
     TProgramState& S;
     TOutsideLabArea* FOutsideLab = nullptr;
 };

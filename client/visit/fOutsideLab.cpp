@@ -1,10 +1,10 @@
 #include "fOutsideLab.h"
 
-#include "fDemGoals.h"
 #include "fFieldEvents.h"
-#include "fMain.h"
+#include "fHeader.h"
+#include "uProgramState.h"
+#include "uShell.h"
 #include "fNewEntry.h"
-#include "fRecordLoad.h"
 #include "mAcRecord.h"
 #include "mOutsideLab.h"
 #include "mRecordDates.h"
@@ -93,10 +93,10 @@ QLabel* NewLabel(const char* name, const char* text, QWidget* parent, QWidget* b
 }
 } // namespace
 
-TOutsideLabArea::TOutsideLabArea(TfrmVoviradudiror& main, TNewEntryArea& entry)
-    : QObject(&main), FMain(main), S(main.State()), FEntry(entry) {
+TOutsideLabArea::TOutsideLabArea(IShell& shell, IPeers& peers, TNewEntryArea& entry)
+    : QObject(shell.Window()), FMain(shell), FPeers(peers), S(shell.State()), FEntry(entry) {
     setObjectName(QStringLiteral("OutsideLabArea"));
-    QWidget* page = FMain.tsOLD;
+    QWidget* page = FMain.Page(TPage::OutsideLab);
 
     gbxINREnter = new QGroupBox(QStringLiteral("Outside Lab"), page);
     gbxINREnter->setObjectName(QStringLiteral("gbxINREnter"));
@@ -212,9 +212,6 @@ TOutsideLabArea::TOutsideLabArea(TfrmVoviradudiror& main, TNewEntryArea& entry)
             rbFeeSecClick();
     });
 
-    // The start-up and record-load steps reach these through the main window.
-    FMain.edtLoc = edtLoc;
-    FMain.dtpINR = dtpINR;
     FEntry.SetOutsideLab(this);
 }
 
@@ -297,13 +294,12 @@ void TOutsideLabArea::rbFeeSecClick() {
 // ---- accept and cancel ----
 
 void TOutsideLabArea::SetLocalInrOrderUnchecked() {
-    if (auto* order = FMain.findChild<QAbstractButton*>(QStringLiteral("ckbINROrder")))
-        order->setChecked(false);
+    FPeers.UncheckLocalInrOrder();
 }
 
 void TOutsideLabArea::TakeOutsideInr() {
-    FMain.lblINRdt->setText(ShortDate(dtpINR->date()));
-    FMain.lblINRval->setText(edtNewInr->text());
+    FMain.Header().SetInrDate(ShortDate(dtpINR->date()));
+    FMain.Header().SetInrValue(edtNewInr->text());
     SetLocalInrOrderUnchecked();
 }
 
@@ -327,25 +323,25 @@ void TOutsideLabArea::btnINRCloseClick() {
     }
 
     // The INR the outside result competes with: the one shown, else the one cleared.
-    if (const QDate shown = ExternalDate(FMain.lblINRdt->text()); shown.isValid()) {
+    if (const QDate shown = ExternalDate(FMain.Header().InrDate()); shown.isValid()) {
         S.PriorInrDate = DateSerial(shown);
-        S.PriorInrValue = FMain.lblINRval->text();
+        S.PriorInrValue = FMain.Header().InrValue();
     } else if (const QDate cleared = ExternalDate(S.ClearedInrDate); cleared.isValid()) {
         S.PriorInrDate = DateSerial(cleared);
         S.PriorInrValue = S.ClearedInrValue;
     }
-    S.LastInrSource = FMain.RecordArea->CompareInrDays(drawn, DateTimeFromSerial(S.PriorInrDate).date());
+    S.LastInrSource = FPeers.CompareInrDays(drawn, DateTimeFromSerial(S.PriorInrDate).date());
 
     // A hematocrit alone leaves the visit's INR as it is.
     const bool hasInr = !edtNewInr->text().isEmpty();
     if (hasInr) {
-        FHeaderValueBefore = FMain.lblINRval->text();
-        FHeaderDateBefore = FMain.lblINRdt->text();
+        FHeaderValueBefore = FMain.Header().InrValue();
+        FHeaderDateBefore = FMain.Header().InrDate();
         if (S.LastInrSource == 1) {
             TakeOutsideInr();
         } else {
-            FMain.lblINRdt->setText(ShortDate(DateTimeFromSerial(S.PriorInrDate).date()));
-            FMain.lblINRval->setText(S.PriorInrValue);
+            FMain.Header().SetInrDate(ShortDate(DateTimeFromSerial(S.PriorInrDate).date()));
+            FMain.Header().SetInrValue(S.PriorInrValue);
             pnlFee->hide();
             SetHistoryQuestionVisible(true);
         }
@@ -355,7 +351,7 @@ void TOutsideLabArea::btnINRCloseClick() {
     S.OutsideLabAccepted = true;
 
     if (!edtNewHCT->text().isEmpty()) {
-        const QDate lastHct = ExternalDate(FMain.RecordArea->lblHCTdate->text());
+        const QDate lastHct = ExternalDate(FPeers.LastHctDate());
         if (lastHct.isValid() && drawn < lastHct) {
             const int answer = ShowMessageBox(
                 QStringLiteral(
@@ -364,11 +360,10 @@ void TOutsideLabArea::btnINRCloseClick() {
             if (answer != mb::IDYES) {
                 edtNewHCT->clear();
                 // The header may hold a new INR already: its colour must follow it.
-                FMain.DemGoals->ColourLastInr();
+                FPeers.ColourLastInr();
                 return;
             }
-            FMain.RecordArea->lblHCT->setText(edtNewHCT->text());
-            FMain.RecordArea->lblHCTdate->setText(ShortDate(drawn));
+            FPeers.SetLastHct(edtNewHCT->text(), ShortDate(drawn));
         }
     }
 
@@ -380,7 +375,7 @@ void TOutsideLabArea::btnINRCloseClick() {
         FEntry.btnNEntryClick();
         FEntry.ShowEntryPage();
     }
-    FMain.DemGoals->ColourLastInr();
+    FPeers.ColourLastInr();
 }
 
 void TOutsideLabArea::btnCancelClick() {
@@ -395,14 +390,94 @@ void TOutsideLabArea::btnCancelClick() {
     if (wasAccepted) {
         // A cancelled result is not filed: the INR it replaced comes back, and the
         // visit no longer carries an outside result.
-        if (!inr.isEmpty() && FMain.lblINRval->text() == inr &&
-            FMain.lblINRdt->text() == ShortDate(dtpINR->date())) {
-            FMain.lblINRval->setText(FHeaderValueBefore);
-            FMain.lblINRdt->setText(FHeaderDateBefore);
+        if (!inr.isEmpty() && FMain.Header().InrValue() == inr &&
+            FMain.Header().InrDate() == ShortDate(dtpINR->date())) {
+            FMain.Header().SetInrValue(FHeaderValueBefore);
+            FMain.Header().SetInrDate(FHeaderDateBefore);
         }
         S.OutsideLabAccepted = false;
         FEntry.btnNEntryClick();
-        FMain.DemGoals->ColourLastInr();
+        FPeers.ColourLastInr();
     }
     FEntry.ShowEntryComplete();
+}
+
+// ---- record load ----
+
+void TOutsideLabArea::ShowRecordFields(const acrecord::TAcRecord& record) {
+    switch (AcRecordInteger(record.FeeBasis)) {
+    case 0:
+        rbFeeNo->setChecked(true);
+        break;
+    case 1:
+        rbFeePrim->setChecked(true);
+        break;
+    case 2:
+        rbFeeSec->setChecked(true);
+        break;
+    default:
+        break;
+    }
+    if (const QDate d = ExternalDate(record.FeeBasisExpiration); d.isValid())
+        dtpExp->setDate(d);
+    if (const QDate d = ExternalDate(record.LabOrderExpiration); d.isValid())
+        dtpLAB->setDate(d);
+}
+
+void TOutsideLabArea::ShowLastEntryLab(const QString& location, const QString& phone, const QString& fax,
+                                       bool clinicLab) {
+    if (!phone.isEmpty())
+        edtLPhone->setText(phone);
+    if (!fax.isEmpty())
+        edtLFax->setText(fax);
+    if (!clinicLab) {
+        edtLoc->setText(location);
+        FMain.ShowPage(TPage::OutsideLab);
+    }
+}
+
+void TOutsideLabArea::RestoreOutsideLab(const QString& location, const QString& phone, const QString& fax) {
+    edtLoc->setText(location);
+    if (!phone.isEmpty())
+        edtLPhone->setText(phone);
+    if (!fax.isEmpty())
+        edtLFax->setText(fax);
+}
+
+void TOutsideLabArea::RestoreOutsideInr(const QString& inr, const QDate& inrDate) {
+    edtNewInr->setText(inr);
+    if (inrDate.isValid())
+        dtpINR->setDate(inrDate);
+}
+
+void TOutsideLabArea::SetDrawDate(const QDate& date) {
+    dtpINR->setDate(date);
+}
+
+void TOutsideLabArea::ClearLocation() {
+    edtLoc->clear();
+}
+
+QString TOutsideLabArea::Location() const {
+    return edtLoc->text();
+}
+
+QString TOutsideLabArea::InrText() const {
+    return edtNewInr->text();
+}
+
+QDate TOutsideLabArea::DrawnDate() const {
+    return dtpINR->date();
+}
+
+QString TOutsideLabArea::Phone() const {
+    return edtLPhone->text();
+}
+
+QString TOutsideLabArea::Fax() const {
+    return edtLFax->text();
+}
+
+QString TOutsideLabArea::HctText() const {
+    return edtNewHCT->text();
 }

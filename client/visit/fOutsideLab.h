@@ -15,13 +15,46 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TNewEntryArea;
-class TfrmVoviradudiror;
+class IShell;
+namespace acrecord { struct TAcRecord; }
 struct TProgramState;
 
 class TOutsideLabArea : public QObject {
     Q_OBJECT
 public:
-    TOutsideLabArea(TfrmVoviradudiror& main, TNewEntryArea& entry);
+    // What the outside lab page asks of the other areas.
+    class IPeers {
+    public:
+        virtual ~IPeers() = default;
+        // An outside INR makes the local INR order unnecessary.
+        virtual void UncheckLocalInrOrder() = 0;
+        // 2 when the outside day is later than the local one (the record load's rule).
+        virtual int CompareInrDays(const QDate& local, const QDate& outside) = 0;
+        // The Demographics hematocrit.
+        virtual QString LastHctDate() const = 0;
+        virtual void SetLastHct(const QString& value, const QString& date) = 0;
+        // The header's INR coloured against the goal.
+        virtual void ColourLastInr() = 0;
+    };
+    TOutsideLabArea(IShell& shell, IPeers& peers, TNewEntryArea& entry);
+
+    // The record load: the fee basis and standing order of the record line, the
+    // lab of the last entry, a restored outside result, the visit's draw date.
+    void ShowRecordFields(const acrecord::TAcRecord& record);
+    void ShowLastEntryLab(const QString& location, const QString& phone, const QString& fax,
+                          bool clinicLab);
+    void RestoreOutsideLab(const QString& location, const QString& phone, const QString& fax);
+    void RestoreOutsideInr(const QString& inr, const QDate& inrDate);
+    void SetDrawDate(const QDate& date);
+    void ClearLocation();
+    // The lab location typed or restored (empty for the clinic's own draw).
+    QString Location() const;
+    // The page as it stands, for the filing.
+    QString InrText() const;
+    QDate DrawnDate() const;
+    QString Phone() const;
+    QString Fax() const;
+    QString HctText() const;
 
     // Handlers. The key handlers answer true when the key is discarded.
     void btnINRCloseClick();
@@ -69,7 +102,8 @@ private:
     void TakeOutsideInr();
     void SetFeeBasis(int basis);
 
-    TfrmVoviradudiror& FMain;
+    IShell& FMain;
+    IPeers& FPeers;
     TProgramState& S;
     TNewEntryArea& FEntry;
     bool FCleaning = false;

@@ -1,8 +1,17 @@
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fMain.h"
+#include "uControlAccess.h"
 #include "fPageControl.h"
 #include "fQWControls.h"
 #include "uClock.h"
 #include "uMessageBoxScript.h"
+#include "uRoutines.h"
+#include "uScriptedSession.h"
 #include "uTestRegistry.h"
 #include "uVersion.h"
 
@@ -70,7 +79,7 @@ private slots:
                           TVersionInfo::FileVersion()));
         QCOMPARE(box.Flags, 16);
         QVERIFY(w.ProgramEnded());
-        QCOMPARE(w.FCreateProgress, 30);
+        QCOMPARE(w.CreateProgress(), 30);
         QVERIFY(w.State().SaveMode.isEmpty()); // no later step ran
         w.show();
         QVERIFY(!w.isVisible());
@@ -89,11 +98,11 @@ private slots:
                 "No patient selected in your name.\r\nPlease sign into KELM and then activate this tool."));
         QCOMPARE(script.Shown().at(0).Flags, 16);
         QVERIFY(w.ProgramEnded());
-        QCOMPARE(w.FCreateProgress, 30);
+        QCOMPARE(w.CreateProgress(), 30);
         QCOMPARE(w.State().SaveMode, QStringLiteral("SAVE"));
         QCOMPARE(w.State().EncounterClass, QStringLiteral("A"));
         QVERIFY(OnTop(w));
-        QCOMPARE(w.pcMain->currentWidget(), w.tsDem);
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Demographics));
         w.show();
         QVERIFY(!w.isVisible());
         // Start-up runs once.
@@ -142,13 +151,13 @@ private slots:
         const TProgramState& s = w.State();
         QCOMPARE(s.PatientId, QStringLiteral("4711"));
         QCOMPARE(s.PatientName, QStringLiteral("DOE,JANE"));
-        QCOMPARE(w.lblPname->text(), QStringLiteral("DOE,JANE "));
-        QCOMPARE(w.ReminderHeading, QStringLiteral("Anticoagulation Reminder message for DOE,JANE"));
+        QCOMPARE(Ctl<QLabel>(w, "lblPname")->text(), QStringLiteral("DOE,JANE "));
+        QCOMPARE(w.ReminderHeadingText(), QStringLiteral("Anticoagulation Reminder message for DOE,JANE"));
         QCOMPARE(s.PatientSex, QStringLiteral("F"));
-        QCOMPARE(w.lblSSN->text(), QStringLiteral("123-45-6789"));
+        QCOMPARE(Ctl<QLabel>(w, "lblSSN")->text(), QStringLiteral("123-45-6789"));
         QCOMPARE(s.VisitDate, QStringLiteral("03/14/24"));
-        QCOMPARE(w.dtpINR->date(), QDate(2024, 3, 14));
-        QCOMPARE(w.dtpComp->date(), QDate(2024, 3, 15));
+        QCOMPARE(w.OutsideLab->dtpINR->date(), QDate(2024, 3, 14));
+        QCOMPARE(w.ComplicationsArea->dtpComp->date(), QDate(2024, 3, 15));
         QCOMPARE(s.HomeClinic, QStringLiteral("55"));
         QCOMPARE(s.ClinicKey, QStringLiteral("55"));
         QCOMPARE(s.TimeoutSeconds, timeout);
@@ -219,12 +228,12 @@ private slots:
                  QStringLiteral("&Last Broker Call"));
         QVERIFY(!w.mnuHelpBroker->isVisible());
         QVERIFY(!w.mnuHelpBroker->isEnabled());
-        QCOMPARE(w.pcMain->count(), 6);
-        QVERIFY(!w.pcInfo->isTabVisible(w.pcInfo->indexOf(w.tsHidden)));
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->count(), 6);
+        QVERIFY(!Ctl<TPageControl>(w, "pcInfo")->isTabVisible(Ctl<TPageControl>(w, "pcInfo")->indexOf(w.Page(TPage::Hidden))));
         // The hidden page is still shown from code.
-        w.pcInfo->setCurrentWidget(w.tsHidden);
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsHidden);
-        QCOMPARE(w.pcInfo->tabText(w.pcInfo->indexOf(w.tsNewFSEntry)),
+        w.ShowPage(TPage::Hidden);
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::Hidden));
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->tabText(Ctl<TPageControl>(w, "pcInfo")->indexOf(w.Page(TPage::NewEntry))),
                  QStringLiteral("New Flow Sheet Entry"));
     }
 
@@ -264,12 +273,12 @@ private slots:
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         QWidget* edit = nullptr;
         if (kind == 0)
-            edit = new QLineEdit(w.tsDem);
+            edit = new QLineEdit(w.Page(TPage::Demographics));
         else if (kind == 1)
-            edit = new QTextEdit(w.tsDem);
+            edit = new QTextEdit(w.Page(TPage::Demographics));
         else
-            edit = new QPlainTextEdit(w.tsDem);
-        w.tsDem->layout()->addWidget(edit);
+            edit = new QPlainTextEdit(w.Page(TPage::Demographics));
+        w.Page(TPage::Demographics)->layout()->addWidget(edit);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         edit->setFocus();
@@ -299,7 +308,7 @@ private slots:
             QGuiApplication::clipboard()->setText(clipboard);
 
         emit w.mnuEdit->aboutToShow();
-        QCOMPARE(w.FEditCtrl.data(), edit);
+        QCOMPARE(w.EditControl(), edit);
         QCOMPARE(w.mnuUndo->isEnabled(), undo);
         QCOMPARE(w.mnuCut->isEnabled(), cut);
         QCOMPARE(w.mnuCopy->isEnabled(), cut);
@@ -308,23 +317,23 @@ private slots:
 
     void editMenuWithoutEdit() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        auto* button = new QPushButton(QStringLiteral("x"), w.tsDem);
-        w.tsDem->layout()->addWidget(button);
+        auto* button = new QPushButton(QStringLiteral("x"), w.Page(TPage::Demographics));
+        w.Page(TPage::Demographics)->layout()->addWidget(button);
         QGuiApplication::clipboard()->setText(QStringLiteral("x"));
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         button->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), button);
         emit w.mnuEdit->aboutToShow();
-        QVERIFY(!w.FEditCtrl);
+        QVERIFY(!w.EditControl());
         for (QAction* a : {w.mnuUndo, w.mnuCut, w.mnuCopy, w.mnuPaste})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     }
 
     void editActions() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        auto* edit = new QLineEdit(QStringLiteral("hello world"), w.tsDem);
-        w.tsDem->layout()->addWidget(edit);
+        auto* edit = new QLineEdit(QStringLiteral("hello world"), w.Page(TPage::Demographics));
+        w.Page(TPage::Demographics)->layout()->addWidget(edit);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         edit->setFocus();
@@ -354,75 +363,77 @@ private slots:
     void viewMenuRunsNoChangeHandler() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         int entryRefreshes = 0, flowShown = 0;
-        w.Hooks().btnNEntryClick = [&] { ++entryRefreshes; };
-        w.Hooks().tsFlowShow = [&] { ++flowShown; };
+        QObject::connect(&w, &TfrmVoviradudiror::entryRefreshed, [&] { ++entryRefreshes; });
+        QObject::connect(&w, &TfrmVoviradudiror::pageShown, [&](TPage p) { flowShown += p == TPage::Flowsheet; });
         TMessageBoxScript script; // cbxSite is empty: a change handler would box
+        script.Expect(QStringLiteral("No Flowsheet Entries")); // the tab's own show handler, nothing loaded
         w.mnuFlowSheet->trigger();
-        QCOMPARE(w.pcMain->currentWidget(), w.tsFlow);
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Flowsheet));
         QCOMPARE(flowShown, 1); // the page's own show handler does run
         w.mnuUtilities->trigger();
-        QCOMPARE(w.pcMain->currentWidget(), w.tsSTAT);
-        w.pcInfo->setCurrentWidget(w.tsOLD);
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Utilities));
+        w.ShowPage(TPage::OutsideLab);
         w.mnuNewFlowSheetEntry->trigger();
-        QCOMPARE(w.pcMain->currentWidget(), w.tsInfo);
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsNewFSEntry);
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::EnterInformation));
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::NewEntry));
         QCOMPARE(entryRefreshes, 0);
         w.mnuComplications->trigger();
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsComplications);
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::Complications));
         w.mnuExitTab->trigger();
-        QCOMPARE(w.pcMain->currentWidget(), w.tsExit);
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Exit));
         w.mnuDemographics->trigger();
-        QCOMPARE(w.pcMain->currentWidget(), w.tsDem);
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Demographics));
         VERIFY_BOXES(script);
     }
 
     void tabClickWithoutClinic() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         int flowShown = 0, flowLeft = 0;
-        w.Hooks().tsFlowShow = [&] { ++flowShown; };
-        w.Hooks().tsFlowHide = [&] { ++flowLeft; };
+        QObject::connect(&w, &TfrmVoviradudiror::pageShown, [&](TPage p) { flowShown += p == TPage::Flowsheet; });
+        QObject::connect(&w, &TfrmVoviradudiror::pageLeft, [&](TPage p) { flowLeft += p == TPage::Flowsheet; });
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         TMessageBoxScript script;
+        script.Expect(QStringLiteral("No Flowsheet Entries")); // the tab's own show handler, nothing loaded
         script.Expect(QStringLiteral("Clinic Required"), mb::IDOK,
                       QStringLiteral("Must have a Clinic selected to proceed."));
-        ClickTab(w.pcMain, w.tsFlow);
+        ClickTab(Ctl<TPageControl>(w, "pcMain"), w.Page(TPage::Flowsheet));
         VERIFY_BOXES(script);
-        QCOMPARE(script.Shown().size(), 1);
-        QCOMPARE(script.Shown().at(0).Flags, 48);
-        QCOMPARE(w.pcMain->currentWidget(), w.tsDem);
-        QTRY_VERIFY(w.cbxSite->hasFocus());
+        QCOMPARE(script.Shown().size(), 2);
+        QCOMPARE(script.Shown().at(1).Flags, 48);
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Demographics));
+        QTRY_VERIFY(w.Header().ClinicBox()->hasFocus());
         QCOMPARE(flowShown, 1);
         QCOMPARE(flowLeft, 1);
     }
 
     void tabClickWithClinic() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        w.cbxSite->SetItems({QStringLiteral("1^Main Clinic")});
-        w.cbxSite->SetItemIndex(0);
+        w.Header().ClinicBox()->SetItems({QStringLiteral("1^Main Clinic")});
+        w.Header().ClinicBox()->SetItemIndex(0);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         TMessageBoxScript script;
         script.Expect(QStringLiteral("No Flowsheet Entries")); // nothing loaded: the tab warns
-        ClickTab(w.pcMain, w.tsFlow);
-        QCOMPARE(w.pcMain->currentWidget(), w.tsFlow);
+        ClickTab(Ctl<TPageControl>(w, "pcMain"), w.Page(TPage::Flowsheet));
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Flowsheet));
         VERIFY_BOXES(script);
     }
 
     void infoTabClickRefreshesEntry() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         int entryRefreshes = 0;
-        w.Hooks().btnNEntryClick = [&] { ++entryRefreshes; };
+        QObject::connect(&w, &TfrmVoviradudiror::entryRefreshed, [&] { ++entryRefreshes; });
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.pcMain->setCurrentWidget(w.tsInfo);
-        w.pcInfo->setCurrentWidget(w.tsOLD);
+        w.ShowPage(TPage::EnterInformation);
+        w.ShowPage(TPage::OutsideLab);
         QCOMPARE(entryRefreshes, 0);
-        ClickTab(w.pcInfo, w.tsNewFSEntry);
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsNewFSEntry);
+        ClickTab(Ctl<TPageControl>(w, "pcInfo"), w.Page(TPage::NewEntry));
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::NewEntry));
         QCOMPARE(entryRefreshes, 1);
-        ClickTab(w.pcInfo, w.tsComplications);
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsComplications);
+        ClickTab(Ctl<TPageControl>(w, "pcInfo"), w.Page(TPage::Complications));
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::Complications));
         QCOMPARE(entryRefreshes, 1);
     }
 };
@@ -441,25 +452,25 @@ private slots:
         QFETCH(QString, location);
         QFETCH(bool, outsideLab);
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        w.lblINRval->setText(QStringLiteral("2.5"));
-        w.lblINRdt->setText(QStringLiteral("03/01/24"));
+        Ctl<QLabel>(w, "lblINRval")->setText(QStringLiteral("2.5"));
+        Ctl<QLabel>(w, "lblINRdt")->setText(QStringLiteral("03/01/24"));
         w.State().VisitDate = QStringLiteral("03/14/24");
-        w.edtTotM->setText(QStringLiteral("35"));
-        w.edtLoc->setText(location);
-        w.pcInfo->setCurrentWidget(w.tsComplications);
+        w.Dosing->edtTotM->setText(QStringLiteral("35"));
+        w.OutsideLab->edtLoc->setText(location);
+        w.ShowPage(TPage::Complications);
         w.FormActivate();
-        QCOMPARE(w.lblNINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(w.lblNidate->text(), QStringLiteral("03/01/24"));
-        QCOMPARE(w.lblNdate->text(), QStringLiteral("03/14/24"));
-        QCOMPARE(w.lblNTWDval->text(), QStringLiteral("35"));
-        QCOMPARE(w.pcInfo->currentWidget(), outsideLab ? w.tsOLD : w.tsNewFSEntry);
+        QCOMPARE(w.NewEntry->lblNINRval->text(), QStringLiteral("2.5"));
+        QCOMPARE(w.NewEntry->lblNidate->text(), QStringLiteral("03/01/24"));
+        QCOMPARE(w.NewEntry->lblNdate->text(), QStringLiteral("03/14/24"));
+        QCOMPARE(w.NewEntry->lblNTWDval->text(), QStringLiteral("35"));
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), outsideLab ? w.Page(TPage::OutsideLab) : w.Page(TPage::NewEntry));
     }
 
     void firstActivationEndsStayOnTop() {
         TServerlessMain w;
         w.StayOnTop();
         QVERIFY(OnTop(w));
-        w.lblINRval->setText(QStringLiteral("3.1"));
+        Ctl<QLabel>(w, "lblINRval")->setText(QStringLiteral("3.1"));
         auto* splash = new QWidget;
         QPointer<QWidget> watch = splash;
         TfrmVoviradudiror w2(TfrmVoviradudiror::TStartup::Skip, splash);
@@ -467,7 +478,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_VERIFY(!OnTop(w));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.lblNINRval->text(), QStringLiteral("3.1"));
+        QCOMPARE(w.NewEntry->lblNINRval->text(), QStringLiteral("3.1"));
         // The splash goes on the window's first activation.
         w2.show();
         QVERIFY(QTest::qWaitForWindowActive(&w2));
@@ -497,9 +508,10 @@ private slots:
     void closeWithProgressNote() {
         QFETCH(int, answer);
         QFETCH(int, filed);
+        TScriptedSession env(QDateTime(QDate(2024, 3, 14), QTime(10, 0)));
+        env.Reply(rpc::UpdateRecord, {QStringLiteral("8812")});
+        env.Reply(rpc::DeleteRecord, {QStringLiteral("0")});
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        int filings = 0;
-        w.Hooks().FileProgressNote = [&] { ++filings; };
         w.State().ProgressNoteId = QStringLiteral("8812");
         w.SeriesValues.append({0, QStringLiteral("2.1"), QStringLiteral("3240301"), QStringLiteral("2.1")});
         TMessageBoxScript script;
@@ -508,7 +520,9 @@ private slots:
         w.close();
         VERIFY_BOXES(script);
         QCOMPARE(script.Shown().at(0).Flags, 36);
-        QCOMPARE(filings, filed);
+        // Filing hands the note to the note machinery; declining deletes it.
+        QCOMPARE(env.Calls(rpc::UpdateRecord).size(), filed);
+        QCOMPARE(env.Calls(rpc::DeleteRecord).size(), 1 - filed);
         QVERIFY(w.SeriesValues.isEmpty());
         // Closing again asks nothing more.
         w.close();
@@ -601,18 +615,18 @@ private slots:
         QVERIFY(shown);
         shown->setText(QStringLiteral("Z79.01"));
         shown->show();
-        w.lblINRdt->setText(QStringLiteral("03/01/24"));
-        w.lblINRval->setFocusPolicy(Qt::TabFocus); // an empty caption is explicitly not a stop
+        Ctl<QLabel>(w, "lblINRdt")->setText(QStringLiteral("03/01/24"));
+        Ctl<QLabel>(w, "lblINRval")->setFocusPolicy(Qt::TabFocus); // an empty caption is explicitly not a stop
         w.SetStaticTextTabStopTrue();
         auto tabStop = [](QWidget* x) { return bool(x->focusPolicy() & Qt::TabFocus); };
-        QVERIFY(tabStop(w.lblPname));
-        QVERIFY(tabStop(w.lblSSN));
-        QVERIFY(tabStop(w.lblINRdt));
-        QVERIFY(!tabStop(w.lblINRval));
+        QVERIFY(tabStop(Ctl<QLabel>(w, "lblPname")));
+        QVERIFY(tabStop(Ctl<QLabel>(w, "lblSSN")));
+        QVERIFY(tabStop(Ctl<QLabel>(w, "lblINRdt")));
+        QVERIFY(!tabStop(Ctl<QLabel>(w, "lblINRval")));
         QVERIFY(!tabStop(hidden));
         QVERIFY(tabStop(shown));
-        QVERIFY(tabStop(w.lblNTWDval));
-        QVERIFY(tabStop(w.edtTotM));
+        QVERIFY(tabStop(w.NewEntry->lblNTWDval));
+        QVERIFY(tabStop(w.Dosing->edtTotM));
         QCOMPARE(NextTabStop(w.findChild<QWidget*>(QStringLiteral("edtCMSun")))->objectName(),
                  QStringLiteral("edtCTMon"));
     }

@@ -1,7 +1,13 @@
 // The Complications page: the score and text the boxes and comment lines make,
 // the comment box's rules, and filing the report alone against the scripted
 // broker server.
+#include "fClinicSettings.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fComplications.h"
+#include "uControlAccess.h"
 #include "fMain.h"
 #include "fPageControl.h"
 #include "uBrokerTestClient.h"
@@ -58,8 +64,8 @@ class TestComplications : public QObject {
 private slots:
     void pageControls() {
         TCompMain w;
-        QCOMPARE(w.dtpComp, w.A().dtpComp);
-        QCOMPARE(w.dtpComp->parentWidget(), w.tsComplications);
+        QCOMPARE(w.ComplicationsArea->dtpComp, w.A().dtpComp);
+        QCOMPARE(w.ComplicationsArea->dtpComp->parentWidget(), w.Page(TPage::Complications));
         QCOMPARE(w.findChildren<QDateEdit*>(QStringLiteral("dtpComp")).size(), 1);
         QCOMPARE(w.A().btnFileC->text(), QStringLiteral("File complication and &EXIT"));
         QCOMPARE(w.A().ckbMChgb->text(), QStringLiteral("Drop in hemoglobin of 2gm/dl or more"));
@@ -106,8 +112,8 @@ private slots:
         TMessageBoxScript boxes;
         TCompMain w;
         w.show();
-        w.pcMain->setCurrentWidget(w.tsInfo);
-        w.pcInfo->setCurrentWidget(w.tsComplications);
+        w.ShowPage(TPage::EnterInformation);
+        w.ShowPage(TPage::Complications);
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.A().ckbTT->setChecked(true);
@@ -208,7 +214,7 @@ private slots:
         Apply(w, {"+ckbMCDeath", "+ckbMCH"});
         w.A().ckbCC->setChecked(true);
         w.A().memMCother->setPlainText(QStringLiteral("X"));
-        w.dtpComp->setDate(QDate(2024, 3, 10));
+        w.ComplicationsArea->dtpComp->setDate(QDate(2024, 3, 10));
         boxes.Expect("File Complications Only", mb::IDOK,
                      "This will file JUST the complications report and exit.\r\nNo other information will "
                      "be saved.");
@@ -247,13 +253,13 @@ private slots:
     void fileOnCompletion() {
         TMessageBoxScript boxes;
         TCompMain w;
-        w.pcInfo->setCurrentWidget(w.tsComplications);
+        w.ShowPage(TPage::Complications);
         boxes.Expect("No Changes", mb::IDOK, "Nothing to file.");
         w.A().btnCCom->click();
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsComplications);
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::Complications));
         w.A().ckbMinorC->setChecked(true);
         w.A().btnCCom->click();
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsHidden);
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::Hidden));
         QCOMPARE(w.Score(), 10);
         QCOMPARE(w.complications(), QStringLiteral("Minor Bleed^"));
         VERIFY_BOXES(boxes);
@@ -267,11 +273,11 @@ private slots:
         w.A().memMCother->setPlainText(QStringLiteral("note"));
         w.A().btnXComp->click();
         QCOMPARE(w.Score(), 0);
-        for (QCheckBox* b : w.tsComplications->findChildren<QCheckBox*>())
+        for (QCheckBox* b : w.Page(TPage::Complications)->findChildren<QCheckBox*>())
             QVERIFY2(!b->isChecked(), qPrintable(b->objectName()));
         QVERIFY(w.A().memMCother->toPlainText().isEmpty());
         QVERIFY(w.A().gbxComments->isHidden());
-        QCOMPARE(w.pcInfo->currentWidget(), w.tsHidden);
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::Hidden));
         QCOMPARE(w.complications(), QString());
         // The score starts again from nothing.
         w.A().ckbMCH->setChecked(true);

@@ -1,5 +1,10 @@
 // The dosing group on the New Flow Sheet Entry page: the fill at record load,
 // typing in either column, the two warnings, the strength box, open/OK/Cancel.
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fHeader.h"
 #include "fAccess.h"
 #include "fDosing.h"
 #include "fMain.h"
@@ -30,9 +35,9 @@ struct TDosingWindow {
         w.State().NewPatient = newPatient;
         w.State().ClinicParameters.DefaultPillStrength = 5;
         d.FillDosingFromRecord(lastEntry, newPatient == 1);
-        w.FCreateProgress = 99;
-        w.pcMain->setCurrentWidget(w.tsInfo);
-        w.pcInfo->setCurrentWidget(w.tsNewFSEntry);
+        w.SetCreateProgress(99);
+        w.ShowPage(TPage::EnterInformation);
+        w.ShowPage(TPage::NewEntry);
         w.show();
     }
     bool Activate() { return QTest::qWaitForWindowActive(&w); }
@@ -64,8 +69,8 @@ private slots:
     void controlsAndHooks() {
         TDosingWindow t(QStringLiteral("3240101^2.5^x^^5^x^5|5|5|5|5|5|5"));
         // The main window's summary and tab-order code read the area's own totals.
-        QCOMPARE(t.w.edtTotM, t.d.edtTotM);
-        QCOMPARE(t.w.edtTotT, t.d.edtTotT);
+        QCOMPARE(t.w.Dosing->edtTotM, t.d.edtTotM);
+        QCOMPARE(t.w.Dosing->edtTotT, t.d.edtTotT);
         QCOMPARE(t.w.findChildren<QLineEdit*>(QStringLiteral("edtCTThu")).size(), 1);
         QCOMPARE(t.d.edtCT[1]->toolTip(), QStringLiteral("Enter number of tablets to be taken Monday"));
         QVERIFY(!t.d.edtCM[0]->isEnabled());
@@ -76,10 +81,9 @@ private slots:
         QVERIFY(t.d.btnCanDose->isHidden());
         QVERIFY(t.d.ckbTWD->isChecked());
         QCOMPARE(t.d.cboPS->Items(), (QStringList{"1", "2", "2.5", "3", "4", "5", "6", "7.5", "10"}));
-        // The record load and the clinic choice reach the grid through their hooks.
-        QVERIFY(bool(t.w.RecordArea->FillDosingFromRecord));
+        // The clinic choice reaches the grid through its signal.
         t.w.State().PillStrength = 2.5;
-        t.w.Hooks().TabletsFromMilligrams();
+        emit t.w.ClinicSettings->pillStrengthChanged(2.5f);
         QCOMPARE(t.Tablets(), Seven("2"));
         QCOMPARE(t.d.edtTotT->text(), QStringLiteral("14"));
     }

@@ -2,7 +2,13 @@
 // tolvad on the demo database: what each kind of patient shows at start-up, the
 // record lock taken and released, and what Save/Exit and "Exit Now?" file, seen
 // through a fresh window and in the store.
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fClinicSettings.h"
+#include "uControlAccess.h"
 #include "fDemGoals.h"
 #include "fFlowsheet.h"
 #include "fInrChart.h"
@@ -159,22 +165,22 @@ private slots:
         auto w = OpenAsFirst(kLongHistory);
         VERIFY_BOXES(script);
         QVERIFY(!w->ProgramEnded());
-        QCOMPARE(w->FCreateProgress, 99);
+        QCOMPARE(w->CreateProgress(), 99);
 
         const TStoreProbe probe = Probe();
         const qint64 patient = FPatients.value(kLongHistory);
         const QString ssn = probe.Ssn(patient);
         QCOMPARE(w->State().PatientId, QString::number(patient));
-        QCOMPARE(w->lblPname->text(), kLongHistory + QLatin1Char(' '));
-        QCOMPARE(w->lblSSN->text(), ssn.left(3) + '-' + ssn.mid(3, 2) + '-' + ssn.mid(5));
+        QCOMPARE(Ctl<QLabel>(*w, "lblPname")->text(), kLongHistory + QLatin1Char(' '));
+        QCOMPARE(Ctl<QLabel>(*w, "lblSSN")->text(), ssn.left(3) + '-' + ssn.mid(3, 2) + '-' + ssn.mid(5));
         QCOMPARE(w->State().NewPatient, 0);
         QCOMPARE(w->State().Salutation, QStringLiteral("Mr. "));
         QCOMPARE(w->State().LetterName, QStringLiteral("Mr. HAROLD ABBOTT"));
         const QList<TFiledInr> inrs = probe.Inrs(patient);
         QVERIFY(!inrs.isEmpty());
-        QCOMPARE(w->lblINRval->text(), inrs.first().ValueText);
-        QVERIFY(w->lblINRdt->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yy"))) ||
-                w->lblINRdt->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yyyy"))));
+        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), inrs.first().ValueText);
+        QVERIFY(Ctl<QLabel>(*w, "lblINRdt")->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yy"))) ||
+                Ctl<QLabel>(*w, "lblINRdt")->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yyyy"))));
 
         // The flowsheet: one grid row per entry, in entry order, the rows under
         // the last one empty; showing the tab selects the last entry.
@@ -189,21 +195,21 @@ private slots:
         }
         for (int r = int(entries.size()); r < grid->rowCount(); ++r)
             QVERIFY(!grid->item(r, 0) || grid->item(r, 0)->text().isEmpty());
-        w->pcMain->setCurrentWidget(w->tsFlow);
+        w->ShowPage(TPage::Flowsheet);
         QCOMPARE(grid->currentRow(), int(entries.size()) - 1);
         QCOMPARE(MemoText(w->FlowsheetArea->memComm), entries.last().Comments.join(QLatin1Char('\n')));
-        w->pcMain->setCurrentWidget(w->tsDem);
+        w->ShowPage(TPage::Demographics);
 
         // Chart, goal, clinic and percent in goal.
         QVERIFY(w->RecordArea->chrtINR->Data().Points().size() >= inrs.size()); // every local result
         QVERIFY(!w->SeriesValues.isEmpty());
         const TFiledRecord rec = *probe.Record(patient);
-        QCOMPARE(w->cbxINRGoal->Text(), rec.InrGoal);
+        QCOMPARE(w->Header().GoalBox()->Text(), rec.InrGoal);
         QCOMPARE(w->RecordArea->chrtINR->Chart()->title(),
                  QStringLiteral("INR  (Goal: ") + rec.InrGoal + ')');
-        QVERIFY(!w->cbxSite->Text().isEmpty());
-        QVERIFY(w->cbxSite->ItemIndex() >= 0);
-        QVERIFY(w->cbxIndic->Text().startsWith(rec.IndicationText.left(10), Qt::CaseInsensitive));
+        QVERIFY(!w->Header().ClinicBox()->Text().isEmpty());
+        QVERIFY(w->Header().ClinicBox()->ItemIndex() >= 0);
+        QVERIFY(w->Header().IndicationBox()->Text().startsWith(rec.IndicationText.left(10), Qt::CaseInsensitive));
         QCOMPARE(w->ClinicSettings->edtICD9->text(), rec.IndicationCode);
         QVERIFY(w->DemGoals->lblPCgoal->text().endsWith(QLatin1Char('%')));
         QVERIFY(w->DemGoals->lbldenom->text().startsWith(QLatin1String("of ")));
@@ -226,7 +232,7 @@ private slots:
         VERIFY_BOXES(script);
         QCOMPARE(script.Shown().at(0).Flags, 16);
         QVERIFY(w->ProgramEnded());
-        QVERIFY(w->FCreateProgress < 99);
+        QVERIFY(w->CreateProgress() < 99);
         w->show();
         QVERIFY(!w->isVisible());
         // Nothing released: the window of an ended start-up does not close the record.
@@ -245,9 +251,9 @@ private slots:
         VERIFY_BOXES(script);
         QCOMPARE(script.Shown().at(0).Flags, 36);
         QVERIFY(!w->ProgramEnded());
-        QCOMPARE(w->FCreateProgress, 99);
+        QCOMPARE(w->CreateProgress(), 99);
         QCOMPARE(w->State().NewPatient, 1);
-        QCOMPARE(w->pcMain->currentWidget(), w->tsDem);
+        QCOMPARE(Ctl<TPageControl>(*w, "pcMain")->currentWidget(), w->Page(TPage::Demographics));
         QVERIFY(!w->RecordArea->pnlNewPt->isHidden());
         QVERIFY(w->RecordArea->chrtINR->isHidden());
         QVERIFY(w->DemGoals->btnRemind->isHidden());
@@ -259,7 +265,7 @@ private slots:
         QVERIFY(w->ClinicSettings->lblIndication->text().startsWith(QLatin1String("* ")));
         QVERIFY(MemoText(w->Prefs->memSpInE).startsWith(QLatin1String("Home Phone:")));
         QVERIFY(MemoText(w->Prefs->memSpInE).contains(QLatin1String(";  Work Phone:")));
-        QCOMPARE(w->lblINRval->text(), QStringLiteral("1.1")); // the referral's INR
+        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), QStringLiteral("1.1")); // the referral's INR
         // A new patient is not locked, and its closing unlocks nothing.
         QVERIFY(!Record(kNotEnrolled) || Record(kNotEnrolled)->LockUserId == 0);
         TMessageBoxScript closing;
@@ -273,7 +279,7 @@ private slots:
         auto w = OpenAsFirst(kNotEnrolled);
         VERIFY_BOXES(script);
         QVERIFY(w->ProgramEnded());
-        QCOMPARE(w->FCreateProgress, 40);
+        QCOMPARE(w->CreateProgress(), 40);
         QVERIFY(!Record(kNotEnrolled));
     }
 
@@ -281,7 +287,7 @@ private slots:
         TMessageBoxScript script;
         auto w = OpenAsFirst(kTempSaved);
         VERIFY_BOXES(script);
-        QCOMPARE(w->FCreateProgress, 99);
+        QCOMPARE(w->CreateProgress(), 99);
 
         const QList<TFiledEntry> entries = Probe().Entries(FPatients.value(kTempSaved));
         QVERIFY(!entries.isEmpty());
@@ -290,10 +296,10 @@ private slots:
 
         QCOMPARE(w->State().StoredSaveMode, QStringLiteral("TEMPSAVE"));
         QCOMPARE(w->State().SaveMode, QStringLiteral("SAVE")); // this visit is not saved yet
-        QCOMPARE(w->pcMain->currentWidget(), w->tsInfo);
-        QVERIFY(!w->lblTemp->isHidden());
-        QCOMPARE(w->lblTemp->text(), QStringLiteral("Incomplete Entry"));
-        QVERIFY(!w->btnNEntry->isHidden());
+        QCOMPARE(Ctl<TPageControl>(*w, "pcMain")->currentWidget(), w->Page(TPage::EnterInformation));
+        QVERIFY(!Ctl<QLabel>(*w, "lblTemp")->isHidden());
+        QCOMPARE(Ctl<QLabel>(*w, "lblTemp")->text(), QStringLiteral("Incomplete Entry"));
+        QVERIFY(!w->NewEntry->btnNEntry->isHidden());
         QCOMPARE(w->State().DrawTimingCode, last.DrawTiming);
         const TRestoredVisit& v = w->RecordArea->Loaded().TempVisit;
         QVERIFY(v.Restored);
@@ -360,10 +366,10 @@ private slots:
             TMessageBoxScript script;
             auto w = OpenAsFirst(kForPreferences);
             VERIFY_BOXES(script);
-            QCOMPARE(w->FCreateProgress, 99);
+            QCOMPARE(w->CreateProgress(), 99);
             QCOMPARE(LockHolder(kForPreferences), FFirst);
             TPrefsArea& p = *w->Prefs;
-            w->pcMain->setCurrentWidget(w->tsUp);
+            w->ShowPage(TPage::Preferences);
 
             (complex ? p.rbComp : p.rbStand)->setChecked(true);
             p.ckbMsg->setChecked(messages);
@@ -384,17 +390,17 @@ private slots:
 
             // The goal through "Other", the range entered the wrong way round.
             TClinicSettings& c = *w->ClinicSettings;
-            w->cbxINRGoal->SetItemIndex(3);
-            emit w->cbxINRGoal->activated(3);
+            w->Header().GoalBox()->SetItemIndex(3);
+            emit w->Header().GoalBox()->activated(3);
             QVERIFY(!c.gbxINRset->isHidden());
-            QVERIFY(w->gbxContactInfo->isHidden());
+            QVERIFY(Ctl<QGroupBox>(*w, "gbxContactInfo")->isHidden());
             c.edtMin->setText(QStringLiteral("3.5"));
             c.edtMax->setText(QStringLiteral("2.0"));
             c.btnNGOK->click();
             QVERIFY(c.gbxINRset->isHidden());
-            QCOMPARE(w->cbxINRGoal->Text(), QStringLiteral("2.0-3.5"));
+            QCOMPARE(w->Header().GoalBox()->Text(), QStringLiteral("2.0-3.5"));
 
-            w->pcMain->setCurrentWidget(w->tsDem); // leaving Pt Preferences applies
+            w->ShowPage(TPage::Demographics); // leaving Pt Preferences applies
             QCOMPARE(w->State().ComplexityLevel, complex ? 1 : 0);
             SaveAndExit(*w);
         }
@@ -416,17 +422,17 @@ private slots:
         TMessageBoxScript script;
         auto w = OpenAsSecond(kForPreferences);
         VERIFY_BOXES(script);
-        QCOMPARE(w->FCreateProgress, 99);
+        QCOMPARE(w->CreateProgress(), 99);
         const TPrefsArea& p = *w->Prefs;
-        QCOMPARE(w->cbxINRGoal->Text(), QStringLiteral("2.0-3.5"));
+        QCOMPARE(w->Header().GoalBox()->Text(), QStringLiteral("2.0-3.5"));
         QCOMPARE(w->RecordArea->chrtINR->Chart()->title(), QStringLiteral("INR  (Goal: 2.0-3.5)"));
         QCOMPARE(p.rbComp->isChecked(), complex);
         QCOMPARE(p.rbStand->isChecked(), !complex);
-        QCOMPARE(w->lblComplex->isHidden(), !complex);
+        QCOMPARE(Ctl<QLabel>(*w, "lblComplex")->isHidden(), !complex);
         QCOMPARE(p.ckbMsg->isChecked(), messages);
         // The header's sentence is written by Apply, which the load runs only for a permission.
         if (messages)
-            QCOMPARE(w->lblMSG->text(),
+            QCOMPARE(Ctl<QLabel>(*w, "lblMSG")->text(),
                      QStringLiteral("OK to leave anticoag information on answering machine. "));
         QCOMPARE(p.ckbAMmeds->isChecked(), amMeds);
         QVERIFY(MemoText(p.memSpInE).endsWith(instruction));
@@ -442,10 +448,10 @@ private slots:
         TMessageBoxScript script;
         auto w = OpenAsFirst(kForPreferences);
         VERIFY_BOXES(script);
-        const int goal = w->cbxINRGoal->itemText(0) == before.InrGoal ? 1 : 0;
-        w->cbxINRGoal->SetItemIndex(goal);
-        emit w->cbxINRGoal->activated(goal);
-        QVERIFY(w->cbxINRGoal->Text() != before.InrGoal);
+        const int goal = w->Header().GoalBox()->itemText(0) == before.InrGoal ? 1 : 0;
+        w->Header().GoalBox()->SetItemIndex(goal);
+        emit w->Header().GoalBox()->activated(goal);
+        QVERIFY(w->Header().GoalBox()->Text() != before.InrGoal);
         TMessageBoxScript question;
         question.Expect(QStringLiteral("Update Preferences & Exit"), mb::IDNO);
         w->Prefs->btnSExit->click();

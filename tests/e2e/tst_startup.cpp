@@ -2,6 +2,7 @@
 // the version check and the selected patient, each refusal ending the program
 // with its box before the window shows.
 #include "fMain.h"
+#include "uControlAccess.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uDemo.h"
@@ -80,16 +81,16 @@ private slots:
         QVERIFY(!w.State().PatientId.isEmpty());
         QVERIFY(w.State().PatientId != QLatin1String("0"));
         QVERIFY(w.State().PatientName.contains(QLatin1Char(',')));
-        QCOMPARE(w.lblPname->text(), w.State().PatientName + QLatin1Char(' '));
+        QCOMPARE(Ctl<QLabel>(w, "lblPname")->text(), w.State().PatientName + QLatin1Char(' '));
         QVERIFY(
-            QRegularExpression(QStringLiteral("^\\d{3}-\\d{2}-\\d{4}$")).match(w.lblSSN->text()).hasMatch());
+            QRegularExpression(QStringLiteral("^\\d{3}-\\d{2}-\\d{4}$")).match(Ctl<QLabel>(w, "lblSSN")->text()).hasMatch());
         QCOMPARE(w.State().VisitDate, QDate::currentDate().toString(QStringLiteral("MM/dd/yy")));
         QVERIFY(!w.State().ClinicKey.isEmpty());
         QVERIFY(w.State().TimeoutSeconds > 0);
         QVERIFY(!w.State().UserId.isEmpty());
         QVERIFY(w.State().UserName.startsWith(QLatin1String("ANDERSEN")));
         QVERIFY(w.mnuHelpBroker->isVisible()); // the clinician holds the programmer key
-        QVERIFY(w.FCreateProgress == 99);
+        QVERIFY(w.CreateProgress() == 99);
     }
 
     void versionTooOldEndsStartup() {
@@ -102,7 +103,7 @@ private slots:
         VERIFY_BOXES(script);
         QVERIFY(script.Shown().at(0).Text.endsWith(QLatin1String("'1.0.0.29' is the required version.")));
         QVERIFY(w.ProgramEnded());
-        QCOMPARE(w.FCreateProgress, 30);
+        QCOMPARE(w.CreateProgress(), 30);
         w.show();
         QVERIFY(!w.isVisible());
     }
@@ -114,7 +115,7 @@ private slots:
         TfrmVoviradudiror w;
         VERIFY_BOXES(script);
         QVERIFY(w.ProgramEnded());
-        QCOMPARE(w.FCreateProgress, 30);
+        QCOMPARE(w.CreateProgress(), 30);
         w.show();
         QVERIFY(!w.isVisible());
     }
@@ -136,7 +137,7 @@ private slots:
         VERIFY_BOXES(script);
         QCOMPARE(script.Shown().at(1).Flags, 16);
         QVERIFY(w.ProgramEnded());
-        QCOMPARE(w.FCreateProgress, 30);
+        QCOMPARE(w.CreateProgress(), 30);
     }
 };
 

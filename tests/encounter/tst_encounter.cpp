@@ -1,5 +1,10 @@
 // The service-connection answers, the "Visit Related To" rules, the "Service
 // Connection" dialog and the encounter step, against the scripted broker server.
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fClinicSettings.h"
 #include "fDialogDriver.h"
 #include "fEncounter.h"
@@ -45,8 +50,8 @@ public:
         s.ClinicParameters.VisitCodePhoneSimple = QStringLiteral("9936T");
         s.ClinicParameters.AutoPrimaryIndicationCode = QStringLiteral("Z79.01");
         s.ClinicParameters.AutoPrimaryIndicationText = QStringLiteral("Long term use of anticoagulants");
-        cbxIndic->AddItem(QStringLiteral("Atrial fibrillation"));
-        cbxIndic->SetItemIndex(0);
+        Header().IndicationBox()->AddItem(QStringLiteral("Atrial fibrillation"));
+        Header().IndicationBox()->SetItemIndex(0);
         ClinicSettings->edtICD9->setText(QStringLiteral(" I48.91 "));
         // As the clinic parameters leave it for a clinic that files encounters.
         EnableChildControls(Encounter->gbxQEV, true);
@@ -202,7 +207,7 @@ private slots:
 
     void groupOnTheExitTab() {
         TEncounterMain w;
-        auto* g = w.tsExit->findChild<QGroupBox*>(QStringLiteral("gbxQEV"));
+        auto* g = w.Page(TPage::Exit)->findChild<QGroupBox*>(QStringLiteral("gbxQEV"));
         QVERIFY(g);
         QCOMPARE(g->title(), QStringLiteral("QEV Data"));
         for (const char* name :

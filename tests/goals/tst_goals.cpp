@@ -1,6 +1,13 @@
 // The goal statistics and the reminder of the Demographics tab, against the
 // scripted broker server.
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fAccess.h"
+#include "uControlAccess.h"
 #include "fDemGoals.h"
 #include "fMain.h"
 #include "fQWControls.h"
@@ -48,6 +55,7 @@ public:
         ReminderHeading = QStringLiteral("Anticoagulation Reminder message for DOE,JANE");
     }
     using TfrmVoviradudiror::LoadPercentInGoal;
+    using TfrmVoviradudiror::LoadRecordSecondHalf;
     using TfrmVoviradudiror::ShowRateAndGoalColour;
 };
 
@@ -59,10 +67,10 @@ QByteArray Call(const char* name, std::initializer_list<QByteArray> literals) {
 }
 
 void SetGoal(TGoalsMain& w, const QString& goal) {
-    w.cbxINRGoal->ClearItems();
+    w.Header().GoalBox()->ClearItems();
     if (!goal.isEmpty()) {
-        w.cbxINRGoal->AddItem(goal);
-        w.cbxINRGoal->SetItemIndex(0);
+        w.Header().GoalBox()->AddItem(goal);
+        w.Header().GoalBox()->SetItemIndex(0);
     }
 }
 
@@ -78,11 +86,12 @@ bool LoadRecordWithReminder(TGoalsEnvironment& env, TGoalsMain& w, const QString
     const QByteArray reply = "^\r\n^\r\n^\r\n" + record.join(QLatin1Char('^')).toLatin1() + "\r\n^" +
                              lines.join(QLatin1Char('^')).toLatin1() + "\r\n0\r\n";
     env.Server.SetReply(rpc::AcData, TScriptedReply::Text(reply));
-    return w.RecordArea->LoadSecondHalf();
+    w.LoadRecordSecondHalf();
+    return !w.ProgramEnded();
 }
 
 QColor PanelColour(const TGoalsMain& w) {
-    return w.pnlINR->palette().color(QPalette::Window);
+    return Ctl<QFrame>(w, "pnlINR")->palette().color(QPalette::Window);
 }
 } // namespace
 
@@ -225,7 +234,7 @@ private slots:
         QFETCH(QString, expected);
         TGoalsMain w;
         const QColor designed = PanelColour(w);
-        w.lblINRval->setText(inr);
+        Ctl<QLabel>(w, "lblINRval")->setText(inr);
         SetGoal(w, goal);
         w.DemGoals->ColourLastInr();
         const QColor text = expected == "red" ? Qt::white : Qt::black;
@@ -236,7 +245,7 @@ private slots:
         else
             QCOMPARE(PanelColour(w), designed);
         if (!expected.isEmpty()) {
-            for (QLabel* l : {w.lblINRval, w.lblINRdt, w.lblLastINR})
+            for (QLabel* l : {Ctl<QLabel>(w, "lblINRval"), Ctl<QLabel>(w, "lblINRdt"), Ctl<QLabel>(w, "lblLastINR")})
                 QCOMPARE(l->palette().color(QPalette::WindowText), text);
         }
     }
@@ -244,14 +253,14 @@ private slots:
     // A new goal repaints: red against 2.0-3.0, green against 3.0-4.0.
     void newGoalRepaints() {
         TGoalsMain w;
-        w.lblINRval->setText("3.5");
+        Ctl<QLabel>(w, "lblINRval")->setText("3.5");
         SetGoal(w, "2.0-3.0");
         w.DemGoals->ColourLastInr();
         QCOMPARE(PanelColour(w), QColor(255, 0, 0));
         SetGoal(w, "3.0-4.0");
         w.DemGoals->ColourLastInr();
         QCOMPARE(PanelColour(w), QColor(192, 220, 192));
-        QCOMPARE(w.lblINRval->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->palette().color(QPalette::WindowText), QColor(Qt::black));
     }
 
     // The start-up step colours only when the goal box has a text.
@@ -259,11 +268,11 @@ private slots:
         TGoalsEnvironment env;
         TGoalsMain w;
         const QColor designed = PanelColour(w);
-        w.lblINRval->setText(">10.0");
+        Ctl<QLabel>(w, "lblINRval")->setText(">10.0");
         w.ShowRateAndGoalColour();
         QCOMPARE(PanelColour(w), designed);
         SetGoal(w, "2.0-3.0");
-        w.lblINRval->setText("2.4");
+        Ctl<QLabel>(w, "lblINRval")->setText("2.4");
         w.ShowRateAndGoalColour();
         QCOMPARE(PanelColour(w), QColor(192, 220, 192));
     }

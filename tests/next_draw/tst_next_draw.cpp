@@ -1,7 +1,14 @@
 // The next INR draw on the Exit tab: the date rules as tables, then the group on
 // the main window: the shortcuts, the weekend questions, the no-draw days, the
 // time of day and the next draw text the record files.
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fFieldEvents.h"
+#include "uControlAccess.h"
 #include "fMain.h"
 #include "fNextDraw.h"
 #include "fPageControl.h"
@@ -37,7 +44,7 @@ struct TDrawDay {
 // The main window without start-up, on its Exit tab.
 class TDrawMain : public TfrmVoviradudiror {
 public:
-    TDrawMain() : TfrmVoviradudiror(TStartup::Skip) { pcMain->setCurrentWidget(tsExit); }
+    TDrawMain() : TfrmVoviradudiror(TStartup::Skip) { ShowPage(TPage::Exit); }
     TNextDrawArea& Area() { return *NextDraw; }
     // The patient's restricted weekdays as the preferences hold them, panel shown.
     void Restrict(std::initializer_list<QCheckBox*> days) {
@@ -142,7 +149,7 @@ private slots:
         TDrawMain w;
         TNextDrawArea& a = w.Area();
         QCOMPARE(a.gbxReturnForINR->title(), QStringLiteral("Return for INR Draw"));
-        QCOMPARE(a.pnlNextDraw->parentWidget(), w.tsExit);
+        QCOMPARE(a.pnlNextDraw->parentWidget(), w.Page(TPage::Exit));
         QCOMPARE(w.findChild<QDateEdit*>("dtpNextApp"), a.dtpNextApp);
         QCOMPARE(a.dtpNextApp->toolTip(), QStringLiteral("Enter next appointment date"));
         QCOMPARE(a.lblPlus14->text(), QStringLiteral("+ &14 days"));
@@ -152,8 +159,7 @@ private slots:
                  QStringLiteral("Patient will be on the team list for the day following the draw date."));
         QCOMPARE(a.dtpAppTime->displayFormat(), QStringLiteral("HH:mm "));
         QVERIFY(a.dtpAppTime->isHidden() && !a.dtpAppTime->isEnabled());
-        // The preferences use the group's no-draw panel, not one of their own.
-        QCOMPARE(w.Prefs->pnlNoDraw, a.pnlNoDraw);
+        // One no-draw panel: the group's own.
         QCOMPARE(w.findChildren<QFrame*>("pnlNoDraw").size(), 1);
         QVERIFY(a.pnlNoDraw->isHidden());
     }
@@ -178,7 +184,7 @@ private slots:
         TDrawDay day;
         TDrawMain w;
         QVERIFY(w.ShowActive());
-        w.lblINRdt->setText(inrShown);
+        Ctl<QLabel>(w, "lblINRdt")->setText(inrShown);
         TMessageBoxScript boxes;
         w.findChild<QPushButton*>(button)->click();
         VERIFY_BOXES(boxes);
@@ -191,7 +197,7 @@ private slots:
         TDrawDay day;
         TDrawMain w;
         QVERIFY(w.ShowActive());
-        w.lblINRdt->setText(QStringLiteral("06/12/2024"));
+        Ctl<QLabel>(w, "lblINRdt")->setText(QStringLiteral("06/12/2024"));
         QTest::keyClick(&w, Qt::Key_2, Qt::AltModifier);
         QTRY_COMPARE(w.Area().dtpNextApp->date(), QDate(2024, 7, 10));
     }
@@ -228,7 +234,7 @@ private slots:
         TDrawMain w;
         if (mondayRestricted)
             w.Restrict({w.Prefs->ckbRM});
-        w.lblINRdt->setText(inrShown);
+        Ctl<QLabel>(w, "lblINRdt")->setText(inrShown);
         TMessageBoxScript boxes;
         boxes.Expect(caption, answer,
                      QStringLiteral("Are you sure?\r\n\r\n(If not, we'll increment the draw "

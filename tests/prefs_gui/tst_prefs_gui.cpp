@@ -1,7 +1,14 @@
 // The clinic settings and the Pt Preferences tab on the main window, against the
 // scripted broker server: clinic list and parameters, the goal range, Apply,
 // bridging comments, draw-day restriction and Save/Exit.
+#include "fNextDraw.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fBridgeComment.h"
+#include "uControlAccess.h"
 #include "fClinicSettings.h"
 #include "fDialogDriver.h"
 #include "fMain.h"
@@ -104,8 +111,8 @@ private slots:
         TMessageBoxScript boxes;
         QVERIFY(w.ClinicSettings->LoadClinicList());
         VERIFY_BOXES(boxes);
-        QCOMPARE(w.cbxSite->Items(), answer.mid(1));
-        QCOMPARE(w.cbxSite->ItemIndex(), selected);
+        QCOMPARE(w.Header().ClinicBox()->Items(), answer.mid(1));
+        QCOMPARE(w.Header().ClinicBox()->ItemIndex(), selected);
         QCOMPARE(w.State().ClinicKey, clinicKey);
     }
 
@@ -135,15 +142,13 @@ private slots:
         env.Reply(rpc::Indications, {"Atrial fibrillation^I48.91", "Long-term use^Z79.01", "DVT^I82.40"});
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         // Controls of the encounter area, which follow the clinic's settings.
-        auto* qev = w.tsExit->findChild<QGroupBox*>(QStringLiteral("gbxQEV"));
-        auto* none = w.tsExit->findChild<QCheckBox*>(QStringLiteral("ckbNone"));
+        auto* qev = w.Page(TPage::Exit)->findChild<QGroupBox*>(QStringLiteral("gbxQEV"));
+        auto* none = w.Page(TPage::Exit)->findChild<QCheckBox*>(QStringLiteral("ckbNone"));
         QVERIFY(qev && none);
-        auto* inr = new QCheckBox(w.tsExit);
-        inr->setObjectName(QStringLiteral("ckbINROrder"));
+        auto* inr = Ctl<QCheckBox>(w, "ckbINROrder");
         inr->setChecked(true);
-        auto* cbc = new QCheckBox(w.tsExit);
-        cbc->setObjectName(QStringLiteral("ckbCBC"));
-        w.cbxSite->SetItems({"11^WEST", "12^EAST"});
+        auto* cbc = Ctl<QCheckBox>(w, "ckbCBC");
+        w.Header().ClinicBox()->SetItems({"11^WEST", "12^EAST"});
         w.State().EncounterDateTime = QStringLiteral("3240612.09");
         w.State().NewPatient = 1;
 
@@ -159,8 +164,8 @@ private slots:
         QCOMPARE(p.ClinicId, QStringLiteral("12"));
         QCOMPARE(p.EncounterLocations, (QStringList{"LOC1", "LOC2", "LOC1"}));
         QCOMPARE(p.CbcOrderItem, QString());
-        QVERIFY(w.FICD10Active);
-        QCOMPARE(w.cbxSite->ItemID(), QStringLiteral("12"));
+        QVERIFY(w.ClinicSettings->ICD10Active());
+        QCOMPARE(w.Header().ClinicBox()->ItemID(), QStringLiteral("12"));
         QVERIFY(!qev->isEnabled());
         QVERIFY(!none->isEnabled());
         QVERIFY(none->isChecked());
@@ -169,7 +174,7 @@ private slots:
 
         // The automatic primary diagnosis is shown, and left out of the box.
         ClinicSettingsLabels(w);
-        QCOMPARE(w.cbxIndic->Items(), (QStringList{"Atrial fibrillation^I48.91", "DVT^I82.40", "Other"}));
+        QCOMPARE(w.Header().IndicationBox()->Items(), (QStringList{"Atrial fibrillation^I48.91", "DVT^I82.40", "Other"}));
         QCOMPARE(w.ClinicSettings->lblIndication->text(), QStringLiteral("* Add'l Indication:"));
     }
 
@@ -178,14 +183,14 @@ private slots:
         env.Reply(rpc::GetClinicParams, ClinicAnswer());
         env.Reply(rpc::Indications, {"0"});
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        w.cbxIndic->SetItems({"Kept^I48.91", "Other"});
+        w.Header().IndicationBox()->SetItems({"Kept^I48.91", "Other"});
         TMessageBoxScript boxes;
         boxes.Expect(QStringLiteral("Configuration Required"), mb::IDOK,
                      QStringLiteral("PLOV INDICATIONS FOR CARE Parameter is corrupt.\r\nContact IRM."));
         QVERIFY(w.ClinicSettings->LoadClinicParameters(QStringLiteral("EAST")));
         VERIFY_BOXES(boxes);
         QVERIFY(!w.ProgramEnded());
-        QCOMPARE(w.cbxIndic->Items(), (QStringList{"Kept^I48.91", "Other"}));
+        QCOMPARE(w.Header().IndicationBox()->Items(), (QStringList{"Kept^I48.91", "Other"}));
     }
 
     void clinicChoice() {
@@ -200,10 +205,10 @@ private slots:
         s.EncounterDateTime = QStringLiteral("3240612.09");
         s.NewPatient = 1;
         int tablets = 0;
-        w.Hooks().TabletsFromMilligrams = [&] { ++tablets; };
-        w.cbxSite->SetItems({"11^WEST", "12^EAST"});
+        QObject::connect(w.ClinicSettings, &TClinicSettings::pillStrengthChanged, [&] { ++tablets; });
+        w.Header().ClinicBox()->SetItems({"11^WEST", "12^EAST"});
         TMessageBoxScript boxes;
-        emit w.cbxSite->activated(1);
+        emit w.Header().ClinicBox()->activated(1);
         VERIFY_BOXES(boxes);
         QCOMPARE(s.ClinicKey, QStringLiteral("EAST"));
         QVERIFY(s.ClinicChanged);
@@ -237,10 +242,10 @@ private slots:
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         TClinicSettings* c = w.ClinicSettings;
         TMessageBoxScript boxes;
-        w.cbxINRGoal->SetItemIndex(3);
-        emit w.cbxINRGoal->activated(3);
+        w.Header().GoalBox()->SetItemIndex(3);
+        emit w.Header().GoalBox()->activated(3);
         QVERIFY(!c->gbxINRset->isHidden());
-        QVERIFY(w.gbxContactInfo->isHidden());
+        QVERIFY(Ctl<QGroupBox>(w, "gbxContactInfo")->isHidden());
 
         c->edtMin->setText(low);
         boxes.Expect(QStringLiteral("Incomplete Record"), mb::IDOK,
@@ -252,10 +257,10 @@ private slots:
 
         c->edtMax->setText(high);
         c->btnNGOK->click();
-        QCOMPARE(w.cbxINRGoal->Text(), goal);
+        QCOMPARE(w.Header().GoalBox()->Text(), goal);
         QCOMPARE(c->edtMin->text() + QLatin1Char('-') + c->edtMax->text(), goal);
         QVERIFY(c->gbxINRset->isHidden());
-        QVERIFY(!w.gbxContactInfo->isHidden());
+        QVERIFY(!Ctl<QGroupBox>(w, "gbxContactInfo")->isHidden());
         QCOMPARE(boxes.Shown().size(), 1);
     }
 
@@ -265,25 +270,25 @@ private slots:
         TClinicSettings* c = w.ClinicSettings;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.cbxINRGoal->SetItemIndex(3);
-        emit w.cbxINRGoal->activated(3);
+        w.Header().GoalBox()->SetItemIndex(3);
+        emit w.Header().GoalBox()->activated(3);
         c->btnNGClose->click(); // closed with X: "Other" stays
-        QCOMPARE(w.cbxINRGoal->Text(), QStringLiteral("Other"));
-        QTRY_VERIFY(w.cbxINRGoal->hasFocus());
+        QCOMPARE(w.Header().GoalBox()->Text(), QStringLiteral("Other"));
+        QTRY_VERIFY(w.Header().GoalBox()->hasFocus());
         TMessageBoxScript boxes;
         boxes.Expect(QStringLiteral("INR Goal Range Required"), mb::IDOK,
                      QStringLiteral("No specific INR Goal Range entered."));
-        w.cbxSite->setFocus(Qt::TabFocusReason);
+        w.Header().ClinicBox()->setFocus(Qt::TabFocusReason);
         VERIFY_BOXES(boxes);
-        QTRY_VERIFY(w.cbxINRGoal->hasFocus());
+        QTRY_VERIFY(w.Header().GoalBox()->hasFocus());
     }
 
     void goalKeyFilter() {
         TPrefsEnvironment env;
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        w.cbxINRGoal->setEditText(QString());
-        QTest::keyClicks(w.cbxINRGoal->lineEdit(), QStringLiteral("4x.0-a5!"));
-        QCOMPARE(w.cbxINRGoal->lineEdit()->text(), QStringLiteral("4.0-5"));
+        w.Header().GoalBox()->setEditText(QString());
+        QTest::keyClicks(w.Header().GoalBox()->lineEdit(), QStringLiteral("4x.0-a5!"));
+        QCOMPARE(w.Header().GoalBox()->lineEdit()->text(), QStringLiteral("4.0-5"));
     }
 
 private:
@@ -360,16 +365,16 @@ private slots:
         QCOMPARE(s.MessageCode, QStringLiteral("2"));
         QCOMPARE(s.AgreementCode, QStringLiteral("Y"));
         QCOMPARE(s.ComplexityLevel, 1);
-        QVERIFY(!w.lblComplex->isHidden());
-        QCOMPARE(w.lblMSG->text(), QStringLiteral("OK to leave anticoag information on answering machine. "));
-        QCOMPARE(w.lblSign->text(), QStringLiteral("Pt has a signed agreement."));
+        QVERIFY(!Ctl<QLabel>(w, "lblComplex")->isHidden());
+        QCOMPARE(Ctl<QLabel>(w, "lblMSG")->text(), QStringLiteral("OK to leave anticoag information on answering machine. "));
+        QCOMPARE(Ctl<QLabel>(w, "lblSign")->text(), QStringLiteral("Pt has a signed agreement."));
 
         p->ckbDC->setChecked(true);
         QCOMPARE(p->edtStop->text(), QStringLiteral("6/12/2024"));
         QVERIFY(p->edtStop->isEnabled());
         QVERIFY(!p->edtDur->isEnabled());
         QVERIFY(!p->rbComp->isChecked() && !p->rbStand->isChecked());
-        QCOMPARE(w.lblComplex->text(), QStringLiteral("Inactive Patient"));
+        QCOMPARE(Ctl<QLabel>(w, "lblComplex")->text(), QStringLiteral("Inactive Patient"));
         p->btnCUpdate->click();
         QCOMPARE(s.ComplexityLevel, 2);
 
@@ -377,7 +382,7 @@ private slots:
         QVERIFY(p->edtStop->text().isEmpty());
         QVERIFY(!p->edtStop->isEnabled());
         QVERIFY(p->rbStand->isChecked());
-        QVERIFY(w.lblComplex->isHidden());
+        QVERIFY(Ctl<QLabel>(w, "lblComplex")->isHidden());
         VERIFY_BOXES(boxes);
     }
 
@@ -441,7 +446,7 @@ private slots:
         VERIFY_BOXES(boxes);
         QCOMPARE(w.State().NoDrawDays, QStringLiteral("15"));
         QCOMPARE(days->text(), QStringLiteral("Mon Fri"));
-        QVERIFY(!p->pnlNoDraw->isHidden());
+        QVERIFY(!w.NextDraw->pnlNoDraw->isHidden());
         QCOMPARE(p->btnROK->text(), QStringLiteral("&Revise"));
         QCOMPARE(p->btnROK->maximumWidth(), 50);
 
@@ -449,7 +454,7 @@ private slots:
         QVERIFY(!p->ckbRestrict->isChecked());
         QVERIFY(!p->ckbRM->isChecked() && !p->ckbRF->isChecked());
         QVERIFY(p->pnlRestrict->isHidden());
-        QVERIFY(p->pnlNoDraw->isHidden());
+        QVERIFY(w.NextDraw->pnlNoDraw->isHidden());
         QCOMPARE(p->btnROK->text(), QStringLiteral("&OK"));
         QCOMPARE(p->btnROK->maximumWidth(), 20);
     }
@@ -492,9 +497,9 @@ private slots:
         s.ClinicKey = QStringLiteral("EAST;12");
         s.StoredSaveMode = QStringLiteral("SAVE");
         s.ClinicParameters.ClinicId = QStringLiteral("12");
-        w.cbxINRGoal->SetText(QStringLiteral("2.0-3.0"));
-        w.cbxIndic->SetItems({"DVT^I82.40", "Other"});
-        w.cbxIndic->SetItemIndex(0);
+        w.Header().GoalBox()->SetText(QStringLiteral("2.0-3.0"));
+        w.Header().IndicationBox()->SetItems({"DVT^I82.40", "Other"});
+        w.Header().IndicationBox()->SetItemIndex(0);
         w.ClinicSettings->edtICD9->setText(QStringLiteral("I82.40"));
         p->edtSDate->setText(QStringLiteral("01/02/24"));
         p->memSpInE->setPlainText(QStringLiteral("Line 1\nLine 2"));
@@ -551,10 +556,10 @@ private slots:
     void leavingTheTabApplies() {
         TPrefsEnvironment env;
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        w.pcMain->setCurrentWidget(w.tsUp);
+        w.ShowPage(TPage::Preferences);
         w.Prefs->ckbAMmeds->setChecked(true);
         TMessageBoxScript boxes;
-        w.pcMain->setCurrentWidget(w.tsDem);
+        w.ShowPage(TPage::Demographics);
         QCOMPARE(w.State().AmMedsCode, QStringLiteral("1"));
     }
 };

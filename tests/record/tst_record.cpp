@@ -2,7 +2,14 @@
 // scripted broker server: the patient check, the first half (HCT, INRs, address,
 // phones), the record line, the lock, the restore of a temporarily saved visit,
 // the new-patient layout, the outside INRs and the history grid.
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fFlowsheet.h"
+#include "uControlAccess.h"
 #include "fInrChart.h"
 #include "fMain.h"
 #include "fPageControl.h"
@@ -85,14 +92,6 @@ QString Cell(const TFlowsheetArea* f, int row, int column) {
 }
 
 // Controls of the Pt Preferences area that the load fills by name.
-void AddPreferenceBoxes(QWidget* parent) {
-    for (const char* name : {"ckbRM", "ckbRT", "ckbRW", "ckbRTh", "ckbRF", "ckbDC", "ckbSA", "ckbMsg"}) {
-        auto* c = new QCheckBox(parent);
-        c->setObjectName(QLatin1String(name));
-    }
-    auto* stop = new QLineEdit(parent);
-    stop->setObjectName(QStringLiteral("edtStop"));
-}
 } // namespace
 
 class TestRecordLoad : public QObject {
@@ -184,14 +183,14 @@ private slots:
         QVERIFY(w.State().HgbInsteadOfHct);
         QCOMPARE(r->lblHCT->text(), QStringLiteral("12.1"));
         QCOMPARE(r->lblHCTdate->text(), QStringLiteral("05/20/2024"));
-        QCOMPARE(w.lblINRval->text(), QStringLiteral("2.4"));
-        QCOMPARE(w.lblINRdt->text(), QStringLiteral("05/29/2024"));
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), QStringLiteral("2.4"));
+        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(), QStringLiteral("05/29/2024"));
         // Oldest first on the chart; the ">" result keeps its prefix in the mark.
         QCOMPARE(r->chrtINR->Data().Points().size(), 3);
         QCOMPARE(r->chrtINR->serINRGetMarkText(0), QStringLiteral(">8.0"));
         QCOMPARE(r->chrtINR->Data().AxisMaximum(), 7.0); // local values never raise the axis
         QCOMPARE(r->lblSadr2->text(), QStringLiteral("SPRINGFIELD,  IL  62701 "));
-        QCOMPARE(w.gbxContactInfo->title(), QStringLiteral("TEMPORARY address:"));
+        QCOMPARE(Ctl<QGroupBox>(w, "gbxContactInfo")->title(), QStringLiteral("TEMPORARY address:"));
         QCOMPARE(r->lblHfone->text(), QStringLiteral("Home Phone: 555-1234 "));
         QCOMPARE(r->lblWfone->text(), QStringLiteral("Work Phone: 555-9876 "));
     }
@@ -211,11 +210,11 @@ private slots:
         VERIFY_BOXES(boxes);
         QCOMPARE(boxes.Shown().at(0).Flags, 16);
         QCOMPARE(w.RecordArea->gbxLastHCT->title(), QStringLiteral("Last HCT"));
-        QVERIFY(w.lblINRval->text().isEmpty());
-        QVERIFY(!(w.lblINRdt->focusPolicy() & Qt::TabFocus));
+        QVERIFY(Ctl<QLabel>(w, "lblINRval")->text().isEmpty());
+        QVERIFY(!(Ctl<QLabel>(w, "lblINRdt")->focusPolicy() & Qt::TabFocus));
         QCOMPARE(w.RecordArea->lblSadr1->text(), QStringLiteral("1 Main St ")); // the load went on
         QCOMPARE(w.RecordArea->lblHfone->text(), QStringLiteral("Home Phone: 555-1234 "));
-        QCOMPARE(w.gbxContactInfo->title(), QStringLiteral("Official Contact Information"));
+        QCOMPARE(Ctl<QGroupBox>(w, "gbxContactInfo")->title(), QStringLiteral("Official Contact Information"));
 
         boxes.Expect(QStringLiteral("Connection Error"), mb::IDOK,
                      QStringLiteral("A problem was encountered communicating with the servers."));
@@ -275,20 +274,19 @@ private slots:
         TRecordEnvironment env;
         env.Reply(rpc::AcData, AcData(line, QStringLiteral("0^Recheck CBC^^ignored")));
         TRecordMain w;
-        AddPreferenceBoxes(w.tsUp);
         TMessageBoxScript boxes;
         w.LoadRecordSecondHalf();
         VERIFY_BOXES(boxes);
         QVERIFY(!w.ProgramEnded());
         const TProgramState& s = w.State();
         QCOMPARE(s.ComplexityLevel, complexity);
-        QCOMPARE(w.lblComplex->text(), lblComplex);
+        QCOMPARE(Ctl<QLabel>(w, "lblComplex")->text(), lblComplex);
         if (!lblComplex.isEmpty())
-            QVERIFY(!w.lblComplex->isHidden());
+            QVERIFY(!Ctl<QLabel>(w, "lblComplex")->isHidden());
         QCOMPARE(s.MessagePermission, permission);
         QCOMPARE(w.findChild<QCheckBox*>("ckbMsg")->isChecked(), permission == 2);
         QCOMPARE(s.FeeBasis, feeBasis);
-        QCOMPARE(w.lblSign->text(), sign);
+        QCOMPARE(Ctl<QLabel>(w, "lblSign")->text(), sign);
         QCOMPARE(w.RecordArea->lblNoDraw->text(), noDraw);
         QString days;
         for (const char* n : {"ckbRM", "ckbRT", "ckbRW", "ckbRTh", "ckbRF"})
@@ -316,18 +314,17 @@ private slots:
                                                   {8, "Y"},
                                                   {13, "SAVE"}})));
         TRecordMain w;
-        AddPreferenceBoxes(w.tsUp);
-        w.cbxINRGoal->SetItems({"1^2.0-3.0"});
+        w.Header().GoalBox()->SetItems({"1^2.0-3.0"});
         TMessageBoxScript boxes;
         w.LoadRecordSecondHalf();
         VERIFY_BOXES(boxes);
-        QCOMPARE(w.cbxINRGoal->Text(), QStringLiteral("2.5-3.5")); // a goal not listed is kept
+        QCOMPARE(w.Header().GoalBox()->Text(), QStringLiteral("2.5-3.5")); // a goal not listed is kept
         QCOMPARE(w.RecordArea->chrtINR->Chart()->title(), QStringLiteral("INR  (Goal: 2.5-3.5)"));
         QCOMPARE(w.State().NextDrawDate, 45474 + 10.5 / 24);
         QCOMPARE(w.State().SignedAgreement, QStringLiteral("Y"));
         QVERIFY(w.findChild<QCheckBox*>("ckbSA")->isChecked());
         QVERIFY(w.findChild<QCheckBox*>("ckbDC")->isChecked());
-        QCOMPARE(w.lblComplex->text(), QStringLiteral("Inactive Patient"));
+        QCOMPARE(Ctl<QLabel>(w, "lblComplex")->text(), QStringLiteral("Inactive Patient"));
         QCOMPARE(w.State().StoredSaveMode, QStringLiteral("SAVE"));
     }
 
@@ -364,9 +361,9 @@ private slots:
         TRecordArea* r = w.RecordArea;
         QVERIFY(env.Calls(rpc::AcData).isEmpty());
         QVERIFY(env.Calls(rpc::Lock).isEmpty());
-        QCOMPARE(w.pcMain->currentWidget(), w.tsDem);
-        QCOMPARE(w.cbxIndic->palette().color(QPalette::Button), QColor(Qt::yellow));
-        QCOMPARE(w.cbxSite->palette().color(QPalette::Base), QColor(Qt::yellow));
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Demographics));
+        QCOMPARE(w.Header().IndicationBox()->palette().color(QPalette::Button), QColor(Qt::yellow));
+        QCOMPARE(w.Header().ClinicBox()->palette().color(QPalette::Base), QColor(Qt::yellow));
         // The header's label beside the indication box, whatever its name.
         auto* indicLabel = w.findChild<QLabel*>("lblIndication");
         if (!indicLabel)
@@ -397,12 +394,11 @@ private slots:
         TRecordEnvironment env;
         TRecordMain w;
         w.State().NewPatient = 1;
-        auto* lblIndication = new QLabel(QStringLiteral("*Indication:"), w.tsUp);
-        lblIndication->setObjectName(QStringLiteral("lblIndication"));
-        auto* lblINRGoal = new QLabel(QStringLiteral("INR Goal:"), w.tsUp);
-        lblINRGoal->setObjectName(QStringLiteral("lblINRGoal"));
-        auto* memSpInE = new QPlainTextEdit(QStringLiteral("old phones\nKeep this"), w.tsUp);
-        memSpInE->setObjectName(QStringLiteral("memSpInE"));
+        auto* lblIndication = Ctl<QLabel>(w, "lblIndication");
+        lblIndication->setText(QStringLiteral("*Indication:"));
+        auto* lblINRGoal = Ctl<QLabel>(w, "lblINRGoalCap");
+        auto* memSpInE = Ctl<QPlainTextEdit>(w, "memSpInE");
+        memSpInE->setPlainText(QStringLiteral("old phones\nKeep this"));
         w.RecordArea->lblHfone->setText(QStringLiteral("Home Phone: 555-1234 "));
         w.RecordArea->lblWfone->setText(QStringLiteral("Work Phone:  "));
         w.LoadRecordSecondHalf();
@@ -452,8 +448,8 @@ private slots:
         w.LoadRecordFirstHalf();
         w.RecordArea->LoadLettersAndOutsideInrs();
         VERIFY_BOXES(boxes);
-        QCOMPARE(w.lblINRval->text(), value);
-        QCOMPARE(w.lblINRdt->text(), date);
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), value);
+        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(), date);
         QCOMPARE(w.State().LastInrSource, source);
     }
 
@@ -468,7 +464,7 @@ private slots:
         w.LoadRecordFirstHalf();
         w.RecordArea->LoadLettersAndOutsideInrs();
         QCOMPARE(w.RecordArea->chrtINR->Data().AxisMaximum(), 9.5);
-        QCOMPARE(w.lblINRval->text(), QStringLiteral("-1")); // the newest line decides, drawn or not
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), QStringLiteral("-1")); // the newest line decides, drawn or not
         QCOMPARE(w.State().LastInrSource, 2);
     }
 };
@@ -532,7 +528,7 @@ private slots:
 
         // Opening the tab: scrolled to the last eight, the last entry selected.
         w.show();
-        w.pcMain->setCurrentWidget(w.tsFlow);
+        w.ShowPage(TPage::Flowsheet);
         QTRY_COMPARE(f->stgAC->TopRow(), 5);
         QCOMPARE(f->stgAC->currentRow(), 11);
         QCOMPARE(f->memComm->toPlainText(), QStringLiteral("comment 12"));
@@ -565,7 +561,7 @@ private slots:
         QCOMPARE(Cell(f, 2, 4), QStringLiteral(" *"));
         QCOMPARE(f->stgAC->TopRow(), 1); // fewer than ten entries: not scrolled
         TMessageBoxScript boxes;
-        w.pcMain->setCurrentWidget(w.tsFlow);
+        w.ShowPage(TPage::Flowsheet);
         VERIFY_BOXES(boxes);
         QCOMPARE(f->memComm->toPlainText(), QStringLiteral("held dose"));
     }
@@ -578,15 +574,15 @@ private slots:
         w.LoadRecordSecondHalf();
         TFlowsheetArea* f = w.FlowsheetArea;
         QVERIFY(f->stgAC->horizontalHeaderItem(0)->text().isEmpty());
-        QVERIFY(w.edtLoc->text().isEmpty());
+        QVERIFY(w.OutsideLab->edtLoc->text().isEmpty());
         TMessageBoxScript boxes;
         boxes.Expect(QStringLiteral("No Flowsheet Entries"), mb::IDOK,
                      QStringLiteral("This tab is designed for editing existing flowsheet entries,\r\n"));
         boxes.Expect(QStringLiteral("No Flowsheet Entries"));
-        w.pcMain->setCurrentWidget(w.tsFlow);
+        w.ShowPage(TPage::Flowsheet);
         QVERIFY(!f->btnEdit->isEnabled());
-        w.pcMain->setCurrentWidget(w.tsDem);
-        w.pcMain->setCurrentWidget(w.tsFlow);
+        w.ShowPage(TPage::Demographics);
+        w.ShowPage(TPage::Flowsheet);
         VERIFY_BOXES(boxes);
         QCOMPARE(boxes.Shown().size(), 2);
         QCOMPARE(boxes.Shown().at(0).Flags, 48);
@@ -598,14 +594,13 @@ private slots:
         env.Reply(rpc::FlowTT, {Entry("0,0", "05/01/2024", 1, "2.2")});
         TRecordMain w;
         w.LoadRecordSecondHalf();
-        auto* btnDD = new QPushButton(QStringLiteral("&OK"), w.tsNewFSEntry);
-        btnDD->setObjectName(QStringLiteral("btnDD"));
-        w.pcMain->setCurrentWidget(w.tsFlow);
+        w.Dosing->btnDDClick(); // the daily dosing change is opened and left open
+        w.ShowPage(TPage::Flowsheet);
         TMessageBoxScript boxes;
         boxes.Expect(QStringLiteral("Accept Changes"), mb::IDOK,
                      QStringLiteral("Please ACCEPT or CANCEL changes to daily dosing"));
-        w.pcMain->setCurrentWidget(w.tsDem);
-        QTRY_COMPARE(w.pcMain->currentWidget(), w.tsFlow);
+        w.ShowPage(TPage::Demographics);
+        QTRY_COMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Flowsheet));
         VERIFY_BOXES(boxes);
     }
 
@@ -638,16 +633,14 @@ private slots:
                                 Entry("2,0", "05/20/2024", 1, "3.4", location, "LETTER", "3"), "seen today",
                                 "Next draw 06/01/2024"});
         TRecordMain w;
-        auto* edtLPhone = new QLineEdit(w.tsOLD);
-        edtLPhone->setObjectName(QStringLiteral("edtLPhone"));
-        auto* edtPtNote = new QLineEdit(w.tsNewFSEntry);
-        edtPtNote->setObjectName(QStringLiteral("edtPtNote"));
-        w.pcInfo->setCurrentWidget(w.tsNewFSEntry);
+        auto* edtLPhone = Ctl<QLineEdit>(w, "edtLPhone");
+        auto* edtPtNote = Ctl<QLineEdit>(w, "edtPtNote");
+        w.ShowPage(TPage::NewEntry);
         w.LoadRecordSecondHalf();
         const TProgramState& s = w.State();
         const TLoadedRecord& loaded = w.RecordArea->Loaded();
-        QCOMPARE(w.edtLoc->text(), edtLoc);
-        QCOMPARE(w.pcInfo->currentWidget() == w.tsOLD, outsidePage);
+        QCOMPARE(w.OutsideLab->edtLoc->text(), edtLoc);
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget() == w.Page(TPage::OutsideLab), outsidePage);
         QCOMPARE(edtLPhone->text(), location.section('|', 1, 1));
         QCOMPARE(loaded.DrawTimingText, QStringLiteral("3"));
         QCOMPARE(s.LastDailyMg, QStringLiteral("5|5|5|5|5|5|5"));
@@ -655,16 +648,16 @@ private slots:
         const bool temp = saveMode == QLatin1String("TEMPSAVE");
         QCOMPARE(loaded.TempVisit.Restored, temp);
         QCOMPARE(s.DrawTimingCode, temp ? 3 : 0);
-        QCOMPARE(w.lblTemp->text(), temp ? QStringLiteral("Incomplete Entry") : QString());
-        QCOMPARE(w.pcMain->currentWidget() == w.tsInfo, temp);
-        QCOMPARE(w.btnNEntry->isHidden(), !temp);
+        QCOMPARE(Ctl<QLabel>(w, "lblTemp")->text(), temp ? QStringLiteral("Incomplete Entry") : QString());
+        QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget() == w.Page(TPage::EnterInformation), temp);
+        QCOMPARE(w.NewEntry->btnNEntry->isHidden(), !temp);
         if (temp) {
             // The highest-numbered entry is the first one here.
             QCOMPARE(loaded.TempVisit.Comments, QStringList{QString()});
             QCOMPARE(edtPtNote->text(), QStringLiteral("PHONE"));
             QCOMPARE(loaded.TempVisit.InrValue, outsidePage ? QStringLiteral("2.2") : QString());
             if (outsidePage)
-                QCOMPARE(w.dtpINR->date(), QDate(2024, 5, 1));
+                QCOMPARE(w.OutsideLab->dtpINR->date(), QDate(2024, 5, 1));
         }
     }
 };

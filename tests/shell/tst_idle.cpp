@@ -1,3 +1,9 @@
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fDialogDriver.h"
 #include "fMain.h"
 #include "fTimeout.h"
@@ -344,7 +350,7 @@ private slots:
         QFETCH(int, progress);
         QFETCH(bool, timedOutAtOnce);
         TIdleMain w;
-        w.FCreateProgress = progress;
+        w.SetCreateProgress(progress);
         QCOMPARE(w.TimeoutCondition(), timedOutAtOnce);
     }
 
@@ -370,7 +376,7 @@ private slots:
         QVERIFY(w.GetTimedOut());
         QVERIFY(w.ProgramEnded());
         QCOMPARE(w.Quits, QList<int>{1});
-        QCOMPARE(w.FCreateProgress, 30);
+        QCOMPARE(w.CreateProgress(), 30);
         QVERIFY(w.State().SaveMode.isEmpty()); // no later step ran
         w.show();
         QVERIFY(!w.isVisible());
@@ -385,7 +391,7 @@ private slots:
         TIdleMain w;
         w.State().PatientId = QStringLiteral("77");
         w.State().ProgressNoteId = QStringLiteral("501");
-        w.FCreateProgress = 99;
+        w.SetCreateProgress(99);
         w.show();
         w.StartIdleTimer();
         RunOutNextCountdown();
@@ -406,7 +412,7 @@ private slots:
 
     void continuedCountdownKeepsWindow() {
         TIdleMain w;
-        w.FCreateProgress = 99;
+        w.SetCreateProgress(99);
         w.StartIdleTimer();
         PressContinueOnNextCountdown();
         IdleTimer()->TimerExpired();
@@ -422,7 +428,7 @@ private slots:
         s.Reply(rpc::Unlock, {QStringLiteral("1")});
         TIdleMain w;
         w.State().PatientId = QStringLiteral("77");
-        w.FCreateProgress = 70;
+        w.SetCreateProgress(70);
         w.TimeOutAction();
         QCOMPARE(s.Calls(rpc::Unlock).size(), 1);
         QVERIFY(w.ProgramEnded());
@@ -434,7 +440,7 @@ private slots:
         s.Fail(rpc::Unlock);
         TIdleMain w;
         w.State().PatientId = QStringLiteral("77");
-        w.FCreateProgress = 99;
+        w.SetCreateProgress(99);
         w.TimeOutAction();
         QCOMPARE(w.Halts, 1);
         QVERIFY(w.Quits.isEmpty());
@@ -448,7 +454,7 @@ private slots:
         TIdleMain w;
         w.State().PatientId = QStringLiteral("77");
         w.State().ProgressNoteId = QStringLiteral("501");
-        w.FCreateProgress = 99;
+        w.SetCreateProgress(99);
         int haltsDuringQuestion = -1;
         TMessageBoxHandler previous = SetMessageBoxHandler([&](const QString&, const QString&, int) {
             w.TimeOutAction();

@@ -1,5 +1,11 @@
 // The Utilities tab against the scripted broker server: the three clinic
 // queries, the record unlock panel and the hover help.
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fAccess.h"
 #include "fMain.h"
 #include "fPageControl.h"
@@ -79,7 +85,7 @@ private slots:
             QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
         QCOMPARE(u.orbxPTlU->accessibleName(),
                  QStringLiteral("Choose a Patient whose Tessaline Record is locked."));
-        QCOMPARE(w.tsSTAT->findChild<QPushButton*>(QStringLiteral("btnXPC")), u.btnXPC);
+        QCOMPARE(w.Page(TPage::Utilities)->findChild<QPushButton*>(QStringLiteral("btnXPC")), u.btnXPC);
     }
 
     void percentInGoal_data() {
@@ -302,7 +308,7 @@ private slots:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         TUtilitiesArea& u = w.U();
-        w.pcMain->setCurrentWidget(w.tsSTAT);
+        w.ShowPage(TPage::Utilities);
         u.btnXPC->setFocus();
         QTRY_VERIFY(!u.pnlXPC->isHidden());
         u.edtXDays->setFocus();

@@ -1,7 +1,12 @@
 // The New Flow Sheet Entry page and the Enter Outside Lab Data page: the typing
 // rules of the lab fields, OK and Cancel on both pages, Clear INR / Undo, the
 // missed appointment, the date rules of an outside result and the historical entry.
+#include "fClinicSettings.h"
+#include "fComplications.h"
+#include "fDosing.h"
+#include "fHeader.h"
 #include "fMain.h"
+#include "uControlAccess.h"
 #include "fNewEntry.h"
 #include "fOutsideLab.h"
 #include "fPageControl.h"
@@ -47,27 +52,27 @@ struct TEntryWindow {
         TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         TClock::SetFixed(QDateTime(kToday, QTime(10, 0)));
         w.State().VisitDate = QStringLiteral("03/15/24");
-        w.lblINRval->setText(inr);
-        w.lblINRdt->setText(date.isValid() ? Short(date) : QString());
+        Ctl<QLabel>(w, "lblINRval")->setText(inr);
+        Ctl<QLabel>(w, "lblINRdt")->setText(date.isValid() ? Short(date) : QString());
         o.dtpINR->setDate(kToday);
         ckbNone = Existing<QCheckBox>("ckbNone");
         btnTempSave = Existing<QPushButton>("btnTempSave");
         gbxQEV = Existing<QGroupBox>("gbxQEV");
         ckbINROrder = Existing<QCheckBox>("ckbINROrder");
         ckbINROrder->setChecked(true);
-        w.FCreateProgress = 99;
-        w.pcMain->setCurrentWidget(w.tsInfo);
-        w.pcInfo->setCurrentWidget(w.tsNewFSEntry);
+        w.SetCreateProgress(99);
+        w.ShowPage(TPage::EnterInformation);
+        w.ShowPage(TPage::NewEntry);
     }
     ~TEntryWindow() { TClock::SetFixed(QDateTime()); }
     template <class T> T* Existing(const char* name) {
         if (auto* found = w.findChild<T*>(QLatin1String(name)))
             return found;
-        auto* made = new T(w.tsExit);
+        auto* made = new T(w.Page(TPage::Exit));
         made->setObjectName(QLatin1String(name));
         return made;
     }
-    QWidget* Page() const { return w.pcInfo->currentWidget(); }
+    QWidget* Page() const { return Ctl<TPageControl>(w, "pcInfo")->currentWidget(); }
     void Outside(const QString& inr, const QDate& drawn, const QString& loc = QStringLiteral("Mercy Lab")) {
         o.edtNewInr->setText(inr);
         o.dtpINR->setDate(drawn);
@@ -135,7 +140,7 @@ private slots:
     // The fields themselves refuse what the rules refuse, typed or pasted.
     void typingInTheFields() {
         TEntryWindow t;
-        t.w.pcInfo->setCurrentWidget(t.w.tsOLD);
+        t.w.ShowPage(TPage::OutsideLab);
         t.w.show();
         QVERIFY(QTest::qWaitForWindowActive(&t.w));
         auto type = [](QLineEdit* e, const QString& keys) {
@@ -162,11 +167,11 @@ private slots:
     // ---- the entry page ----
     void controlsReplaceTheInterimOnes() {
         TEntryWindow t;
-        QCOMPARE(t.w.btnNEntry, t.e.btnNEntry);
-        QCOMPARE(t.w.lblNINRval, t.e.lblNINRval);
-        QCOMPARE(t.w.lblNTWDval, t.e.lblNTWDval);
-        QCOMPARE(t.w.edtLoc, t.o.edtLoc);
-        QCOMPARE(t.w.dtpINR, t.o.dtpINR);
+        QCOMPARE(t.w.NewEntry->btnNEntry, t.e.btnNEntry);
+        QCOMPARE(t.w.NewEntry->lblNINRval, t.e.lblNINRval);
+        QCOMPARE(t.w.NewEntry->lblNTWDval, t.e.lblNTWDval);
+        QCOMPARE(t.w.OutsideLab->edtLoc, t.o.edtLoc);
+        QCOMPARE(t.w.OutsideLab->dtpINR, t.o.dtpINR);
         for (const char* name :
              {"btnNEntry", "lblNINRval", "lblNidate", "lblNdate", "lblNTWDval", "edtLoc", "dtpINR"})
             QCOMPARE(t.w.findChildren<QWidget*>(QLatin1String(name)).size(), 1);
@@ -183,7 +188,7 @@ private slots:
         QCOMPARE(t.e.lblNINRval->text(), QStringLiteral("2.5"));
         QCOMPARE(t.e.lblNidate->text(), Short(kToday.addDays(-1)));
         QCOMPARE(t.e.lblNdate->text(), QStringLiteral("03/15/24"));
-        QCOMPARE(t.e.lblNTWDval->text(), t.w.edtTotM->text());
+        QCOMPARE(t.e.lblNTWDval->text(), t.w.Dosing->edtTotM->text());
     }
 
     void okAndCancelOnTheEntryPage() {
@@ -192,33 +197,33 @@ private slots:
         t.e.btnClose->click();
         QCOMPARE(t.w.State().NewEntryAccepted, 1);
         QCOMPARE(t.e.memNCom->toPlainText(), QStringLiteral("NONE"));
-        QCOMPARE(t.Page(), t.w.tsHidden);
+        QCOMPARE(t.Page(), t.w.Page(TPage::Hidden));
         QVERIFY(t.e.lblEntryComplete->text().startsWith(QStringLiteral("Flow Sheet Entry Complete!")));
 
         // An outside result begun and never accepted is where OK leads.
         t.e.memNCom->setPlainText(QStringLiteral("line one"));
         t.o.edtLoc->setText(QStringLiteral("Mercy Lab"));
         t.e.btnClose->click();
-        QCOMPARE(t.Page(), t.w.tsOLD);
+        QCOMPARE(t.Page(), t.w.Page(TPage::OutsideLab));
         QCOMPARE(t.e.memNCom->toPlainText(), QStringLiteral("line one"));
         t.w.State().OutsideLabAccepted = true;
         t.e.btnClose->click();
-        QCOMPARE(t.Page(), t.w.tsHidden);
+        QCOMPARE(t.Page(), t.w.Page(TPage::Hidden));
 
-        t.w.pcInfo->setCurrentWidget(t.w.tsNewFSEntry);
+        t.w.ShowPage(TPage::NewEntry);
         t.e.btnCanEnt->click();
         QCOMPARE(t.w.State().NewEntryAccepted, 0);
         QVERIFY(t.e.memNCom->toPlainText().isEmpty());
         QVERIFY(t.e.edtPtNote->text().isEmpty());
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(t.Page(), t.w.tsNewFSEntry);
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
+        QCOMPARE(t.Page(), t.w.Page(TPage::NewEntry));
     }
 
     void enterInNoticeMovesToComments() {
         TEntryWindow t;
         t.w.show();
         QVERIFY(QTest::qWaitForWindowActive(&t.w));
-        t.w.pcInfo->setCurrentWidget(t.w.tsNewFSEntry);
+        t.w.ShowPage(TPage::NewEntry);
         t.e.edtPtNote->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(t.e.edtPtNote, QStringLiteral("Call us"));
         QTest::keyClick(t.e.edtPtNote, Qt::Key_Return);
@@ -229,19 +234,19 @@ private slots:
 
     void clearInrAndUndo() {
         TEntryWindow t;
-        const QString date = t.w.lblINRdt->text();
+        const QString date = Ctl<QLabel>(t.w, "lblINRdt")->text();
         t.e.btnNoINR->click();
-        QVERIFY(t.w.lblINRval->text().isEmpty());
-        QVERIFY(t.w.lblINRdt->text().isEmpty());
+        QVERIFY(Ctl<QLabel>(t.w, "lblINRval")->text().isEmpty());
+        QVERIFY(Ctl<QLabel>(t.w, "lblINRdt")->text().isEmpty());
         QVERIFY(t.e.lblNINRval->text().isEmpty());
         QVERIFY(t.e.lblNidate->text().isEmpty());
-        QVERIFY(!(t.w.lblINRdt->focusPolicy() & Qt::TabFocus));
+        QVERIFY(!(Ctl<QLabel>(t.w, "lblINRdt")->focusPolicy() & Qt::TabFocus));
         QCOMPARE(t.e.btnNoINR->text(), QStringLiteral("&Undo"));
         QCOMPARE(t.w.State().ClearedInrValue, QStringLiteral("2.5"));
         QCOMPARE(t.w.State().ClearedInrDate, date);
         t.e.btnNoINR->click();
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(t.w.lblINRdt->text(), date);
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), date);
         QCOMPARE(t.e.lblNINRval->text(), QStringLiteral("2.5"));
         QCOMPARE(t.e.lblNidate->text(), date);
         QCOMPARE(t.e.btnNoINR->text(), QStringLiteral("C&lear INR"));
@@ -250,19 +255,19 @@ private slots:
     // A missed appointment always clears; clearing twice keeps what the first clear saved.
     void missedAppointment() {
         TEntryWindow t;
-        const QString date = t.w.lblINRdt->text();
+        const QString date = Ctl<QLabel>(t.w, "lblINRdt")->text();
         t.e.btnNoINR->click();
         TMessageBoxScript boxes;
         boxes.Expect(QStringLiteral("Flag Set"), mb::IDOK, QStringLiteral("Missed appointment flag set."));
         boxes.Expect(QStringLiteral("Flag Set"));
         t.e.btnMissedAppt->click();
         QCOMPARE(t.w.State().DrawTimingCode, 3);
-        QVERIFY(t.w.lblINRval->text().isEmpty());
+        QVERIFY(Ctl<QLabel>(t.w, "lblINRval")->text().isEmpty());
         QCOMPARE(t.w.State().ClearedInrValue, QStringLiteral("2.5"));
         QCOMPARE(t.w.State().ClearedInrDate, date);
         QCOMPARE(t.e.btnNoINR->text(), QStringLiteral("&Undo"));
         t.e.btnMissedAppt->click();
-        QVERIFY(t.w.lblINRval->text().isEmpty());
+        QVERIFY(Ctl<QLabel>(t.w, "lblINRval")->text().isEmpty());
         QCOMPARE(t.w.State().ClearedInrValue, QStringLiteral("2.5"));
         VERIFY_BOXES(boxes);
     }
@@ -293,15 +298,15 @@ private slots:
         TEntryWindow t;
         t.Outside(inr, kToday.addDays(daysFromToday), loc);
         t.o.edtNewHCT->setText(hct);
-        t.w.pcInfo->setCurrentWidget(t.w.tsOLD);
+        t.w.ShowPage(TPage::OutsideLab);
         TMessageBoxScript boxes;
         boxes.Expect(caption);
         t.o.btnINRClose->click();
         VERIFY_BOXES(boxes);
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(t.w.lblINRdt->text(), Short(kToday.addDays(-1)));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), Short(kToday.addDays(-1)));
         QVERIFY(!t.w.State().OutsideLabAccepted);
-        QCOMPARE(t.Page(), t.w.tsOLD);
+        QCOMPARE(t.Page(), t.w.Page(TPage::OutsideLab));
         QVERIFY(t.ckbINROrder->isChecked());
     }
 
@@ -326,27 +331,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&t.w));
         if (clearedFirst)
             t.e.btnNoINR->click();
-        t.w.pcInfo->setCurrentWidget(t.w.tsOLD);
+        t.w.ShowPage(TPage::OutsideLab);
         const QDate drawn = kToday.addDays(-drawnDaysAgo);
         t.Outside(QStringLiteral("3.1"), drawn);
         t.o.btnINRClose->click();
         QVERIFY(t.w.State().OutsideLabAccepted);
         QCOMPARE(t.w.State().PriorInrValue, QStringLiteral("2.5"));
         if (takesOutside) {
-            QCOMPARE(t.w.lblINRval->text(), QStringLiteral("3.1"));
-            QCOMPARE(t.w.lblINRdt->text(), Short(drawn));
+            QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("3.1"));
+            QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), Short(drawn));
             QVERIFY(!t.ckbINROrder->isChecked());
             QVERIFY(t.o.btnYHx->isHidden());
-            QCOMPARE(t.Page(), t.w.tsNewFSEntry);
+            QCOMPARE(t.Page(), t.w.Page(TPage::NewEntry));
             QCOMPARE(t.e.lblNINRval->text(), QStringLiteral("3.1"));
         } else {
             // The INR it competes with stays (or comes back, when it had been cleared).
-            QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
-            QCOMPARE(t.w.lblINRdt->text(), Short(kToday.addDays(-headerDaysAgo)));
+            QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
+            QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), Short(kToday.addDays(-headerDaysAgo)));
             QVERIFY(t.ckbINROrder->isChecked());
             QVERIFY(!t.o.btnYHx->isHidden());
             QVERIFY(!t.o.lblHistory->isHidden());
-            QCOMPARE(t.Page(), t.w.tsOLD);
+            QCOMPARE(t.Page(), t.w.Page(TPage::OutsideLab));
             QCOMPARE(QApplication::focusWidget(), t.o.btnYHx);
         }
     }
@@ -354,10 +359,10 @@ private slots:
     void acceptAfterEntryOkShowsComplete() {
         TEntryWindow t;
         t.e.btnClose->click();
-        t.w.pcInfo->setCurrentWidget(t.w.tsOLD);
+        t.w.ShowPage(TPage::OutsideLab);
         t.Outside(QStringLiteral("3.1"), kToday);
         t.o.btnINRClose->click();
-        QCOMPARE(t.Page(), t.w.tsHidden);
+        QCOMPARE(t.Page(), t.w.Page(TPage::Hidden));
     }
 
     // A temporarily saved entry on file takes the outside result whatever its date.
@@ -366,8 +371,8 @@ private slots:
         t.w.State().StoredSaveMode = QStringLiteral("TEMPSAVE");
         t.Outside(QStringLiteral("3.1"), kToday.addDays(-5));
         t.o.btnINRClose->click();
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("3.1"));
-        QCOMPARE(t.w.lblINRdt->text(), Short(kToday.addDays(-5)));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("3.1"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), Short(kToday.addDays(-5)));
     }
 
     // A hematocrit alone is accepted without touching the visit's INR.
@@ -377,8 +382,8 @@ private slots:
         t.o.edtNewHCT->setText(QStringLiteral("35.5"));
         t.o.btnINRClose->click();
         QVERIFY(t.w.State().OutsideLabAccepted);
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(t.w.lblINRdt->text(), Short(kToday.addDays(-1)));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), Short(kToday.addDays(-1)));
         QVERIFY(t.o.btnYHx->isHidden());
         QCOMPARE(t.o.edtNewHCT->text(), QStringLiteral("35.5"));
     }
@@ -419,13 +424,13 @@ private slots:
         for (QLineEdit* e : {t.o.edtNewInr, t.o.edtLoc, t.o.edtLPhone, t.o.edtLFax})
             QVERIFY(e->text().isEmpty());
         QCOMPARE(t.o.edtNewHCT->text(), QStringLiteral("35"));
-        QCOMPARE(t.Page(), t.w.tsHidden);
+        QCOMPARE(t.Page(), t.w.Page(TPage::Hidden));
 
         // Accepted: the question comes first, and No keeps everything.
         t.o.edtNewHCT->clear();
         t.Outside(QStringLiteral("3.1"), kToday);
         t.o.btnINRClose->click();
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("3.1"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("3.1"));
         {
             TMessageBoxScript boxes;
             boxes.Expect(QStringLiteral("Update Cancelled"), mb::IDNO,
@@ -444,8 +449,8 @@ private slots:
         }
         QVERIFY(t.o.edtNewInr->text().isEmpty());
         QVERIFY(t.o.edtLoc->text().isEmpty());
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(t.w.lblINRdt->text(), Short(kToday.addDays(-1)));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), Short(kToday.addDays(-1)));
         QVERIFY(!t.w.State().OutsideLabAccepted);
         QCOMPARE(t.e.lblNINRval->text(), QStringLiteral("2.5"));
     }
@@ -475,19 +480,19 @@ private slots:
         t.o.btnYHx->click();
         VERIFY_BOXES(boxes);
         QCOMPARE(t.w.State().HistoricalEntry, 1);
-        QCOMPARE(t.w.lblLastINR->text(), QStringLiteral("Old INR:"));
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("3.4"));
-        QCOMPARE(t.w.lblINRdt->text(), Short(drawn));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblLastINR")->text(), QStringLiteral("Old INR:"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("3.4"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), Short(drawn));
         QCOMPARE(t.e.lblNINRval->text(), QStringLiteral("3.4"));
         QVERIFY(t.o.btnYHx->isHidden());
         QVERIFY(t.ckbNone->isChecked());
         QVERIFY(!t.btnTempSave->isEnabled());
         QVERIFY(!t.gbxQEV->isEnabled());
-        QCOMPARE(t.Page(), t.w.tsNewFSEntry);
+        QCOMPARE(t.Page(), t.w.Page(TPage::NewEntry));
 
         // OK on the entry page afterwards: the entry is complete, still historical.
         t.e.btnClose->click();
-        QCOMPARE(t.Page(), t.w.tsHidden);
+        QCOMPARE(t.Page(), t.w.Page(TPage::Hidden));
         QVERIFY(!t.btnTempSave->isEnabled());
     }
 
@@ -505,8 +510,8 @@ private slots:
         QVERIFY(t.o.btnYHx->isHidden());
         QVERIFY(!t.ckbNone->isChecked());
         QVERIFY(t.btnTempSave->isEnabled());
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(t.w.lblLastINR->text(), QStringLiteral("Last INR:"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblLastINR")->text(), QStringLiteral("Last INR:"));
     }
 
     void historicalNo_data() {
@@ -528,7 +533,7 @@ private slots:
         QVERIFY(!t.ckbNone->isChecked());
         QVERIFY(t.gbxQEV->isEnabled());
         QCOMPARE(t.w.State().HistoricalEntry, 0);
-        QCOMPARE(t.w.lblINRval->text(), QStringLiteral("2.5"));
+        QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
         QCOMPARE(t.o.edtNewInr->text().isEmpty(), cancelAnswer == mb::IDYES);
     }
 };

@@ -1,0 +1,203 @@
+#include "fHeader.h"
+
+#include "fQWControls.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* NewLabel(const QString& name, const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+TQWComboBox* NewCombo(const QString& name, QWidget* parent) {
+    auto* c = new TQWComboBox(parent);
+    c->setObjectName(name);
+    c->setMinimumWidth(160);
+    return c;
+}
+
+void Paint(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+void SetTabStop(QWidget* w, bool on) {
+    const int policy = w->focusPolicy();
+    w->setFocusPolicy(Qt::FocusPolicy(on ? (policy | Qt::TabFocus) : (policy & ~Qt::TabFocus)));
+}
+} // namespace
+
+THeader::THeader(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("pnlTop"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(8, 6, 8, 6);
+
+    // Patient and status.
+    auto* who = new QVBoxLayout;
+    lblPname = NewLabel(QStringLiteral("lblPname"), QString(), this);
+    QFont big = lblPname->font();
+    big.setPointSize(big.pointSize() + 3);
+    big.setBold(true);
+    lblPname->setFont(big);
+    lblSSN = NewLabel(QStringLiteral("lblSSN"), QString(), this);
+    auto* status = new QHBoxLayout;
+    lblComplex = NewLabel(QStringLiteral("lblComplex"), QString(), this);
+    lblSign = NewLabel(QStringLiteral("lblSign"), QString(), this);
+    lblTemp = NewLabel(QStringLiteral("lblTemp"), QString(), this);
+    lblMSG = NewLabel(QStringLiteral("lblMSG"), QString(), this);
+    for (QLabel* l : {lblComplex, lblSign, lblTemp, lblMSG}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        status->addWidget(l);
+    }
+    status->addStretch(1);
+    who->addWidget(lblPname);
+    who->addWidget(lblSSN);
+    who->addLayout(status);
+    who->addStretch(1);
+    top->addLayout(who, 2);
+
+    // Indication, goal and clinic.
+    FSettings = new QFormLayout;
+    FSettings->setLabelAlignment(Qt::AlignRight);
+    FIndic = NewCombo(QStringLiteral("cbxIndic"), this);
+    FGoal = NewCombo(QStringLiteral("cbxINRGoal"), this);
+    FSite = NewCombo(QStringLiteral("cbxSite"), this);
+    FSettings->addRow(NewLabel(QStringLiteral("lblIndicCap"), QStringLiteral("Indication:"), this), FIndic);
+    FSettings->addRow(NewLabel(QStringLiteral("lblINRGoalCap"), QStringLiteral("INR Goal:"), this), FGoal);
+    FSettings->addRow(NewLabel(QStringLiteral("lblSiteCap"), QStringLiteral("Clinic:"), this), FSite);
+    top->addLayout(FSettings, 2);
+
+    // Last INR.
+    pnlINR = new QFrame(this);
+    pnlINR->setObjectName(QStringLiteral("pnlINR"));
+    pnlINR->setFrameShape(QFrame::Panel);
+    pnlINR->setFrameShadow(QFrame::Sunken);
+    pnlINR->setAutoFillBackground(true);
+    pnlINR->setMinimumWidth(110);
+    auto* inr = new QVBoxLayout(pnlINR);
+    lblLastINR = NewLabel(QStringLiteral("lblLastINR"), QStringLiteral("Last INR:"), pnlINR);
+    lblINRval = NewLabel(QStringLiteral("lblINRval"), QString(), pnlINR);
+    QFont inrFont = lblINRval->font();
+    inrFont.setPointSize(inrFont.pointSize() + 4);
+    inrFont.setBold(true);
+    lblINRval->setFont(inrFont);
+    lblINRdt = NewLabel(QStringLiteral("lblINRdt"), QString(), pnlINR);
+    for (QLabel* l : {lblLastINR, lblINRval, lblINRdt}) {
+        l->setAlignment(Qt::AlignCenter);
+        inr->addWidget(l);
+    }
+    top->addWidget(pnlINR);
+
+    // Contact data and message permission.
+    FContact = new QGroupBox(QStringLiteral("Contact Information"), this);
+    FContact->setObjectName(QStringLiteral("gbxContactInfo"));
+    FContact->setMinimumWidth(200);
+    new QVBoxLayout(FContact);
+    top->addWidget(FContact, 2);
+
+    sbxPMsg = new QScrollArea(this);
+    sbxPMsg->setObjectName(QStringLiteral("sbxPMsg"));
+    sbxPMsg->setWidgetResizable(true);
+    sbxPMsg->setFrameShape(QFrame::NoFrame);
+    sbxPMsg->setMinimumWidth(160);
+    auto* pmsg = new QWidget;
+    pmsg->setObjectName(QStringLiteral("sbxPMsgContents"));
+    new QVBoxLayout(pmsg);
+    sbxPMsg->setWidget(pmsg);
+    top->addWidget(sbxPMsg, 1);
+}
+
+void THeader::SetPatient(const QString& name, const QString& dashedIdentifier) {
+    lblPname->setText(name + QLatin1Char(' '));
+    lblSSN->setText(dashedIdentifier);
+}
+
+QString THeader::IndicationText() const {
+    return FIndic->Text();
+}
+
+QString THeader::GoalText() const {
+    return FGoal->Text();
+}
+
+QString THeader::ClinicText() const {
+    return FSite->Text();
+}
+
+QString THeader::InrValue() const {
+    return lblINRval->text();
+}
+
+QString THeader::InrDate() const {
+    return lblINRdt->text();
+}
+
+void THeader::SetInrValue(const QString& value) {
+    lblINRval->setText(value);
+}
+
+void THeader::SetInrDate(const QString& date) {
+    lblINRdt->setText(date);
+    // A date label without a date is nothing to tab to.
+    if (date.isEmpty())
+        SetTabStop(lblINRdt, false);
+}
+
+void THeader::SetInrCaption(const QString& caption) {
+    lblLastINR->setText(caption);
+}
+
+void THeader::PaintInr(const QColor& panel, const QColor& text) {
+    Paint(pnlINR, QPalette::Window, panel);
+    for (QLabel* l : {lblINRdt, lblINRval, lblLastINR})
+        Paint(l, QPalette::WindowText, text);
+}
+
+void THeader::ShowComplexity(const QString& text) {
+    lblComplex->setText(text);
+    lblComplex->show();
+}
+
+void THeader::HideComplexity() {
+    lblComplex->hide();
+}
+
+void THeader::SetSignText(const QString& text) {
+    lblSign->setText(text);
+}
+
+void THeader::ShowTempText(const QString& text) {
+    lblTemp->setText(text);
+    lblTemp->show();
+}
+
+void THeader::SetMessageText(const QString& text) {
+    lblMSG->setText(text);
+}
+
+QWidget* THeader::PersonsBox() const {
+    return sbxPMsg->widget();
+}
+
+QList<QWidget*> THeader::StaticTexts() const {
+    return {lblPname, lblComplex, lblSSN, lblMSG, lblSign, lblTemp};
+}
+
+QList<QWidget*> THeader::CaptionTexts() const {
+    return {lblINRval, lblINRdt};
+}
+
+void THeader::SetInrDateTabStop(bool stop) {
+    SetTabStop(lblINRdt, stop);
+}

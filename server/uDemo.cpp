@@ -589,7 +589,7 @@ QList<TDemoUser> DemoUsers() {
          QStringLiteral("CLIN1234!"),
          QStringLiteral("ESIG1234"),
          QStringLiteral("clinician with programmer mode, order and signing rights; a patient with ten years "
-                        "of history, complications and a pending consult"),
+                        "of history, complications and a pending consult, due for a draw today"),
          {QStringLiteral("ZEPROGMODE"), QStringLiteral("PROVIDER"), QStringLiteral("QWES")}},
         {QStringLiteral("OKAFOR,DANIEL"),
          QStringLiteral("Clinical Pharmacist"),
@@ -604,8 +604,8 @@ QList<TDemoUser> DemoUsers() {
          QStringLiteral("NURSE1234"),
          QStringLiteral("NURSE1234!"),
          QStringLiteral("ESIG1234"),
-         QStringLiteral("nurse without order rights (lab orders go to a provider); a due reminder and "
-                        "no-draw days"),
+         QStringLiteral("nurse without order rights (lab orders go to a provider); her notes need a "
+                        "cosigner; a due reminder and no-draw days"),
          {}},
         {QStringLiteral("BRENNAN,PAUL"),
          QStringLiteral("Physician"),

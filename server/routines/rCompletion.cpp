@@ -118,7 +118,7 @@ std::optional<TCompletionComplication> ReadComplication(const QString& item) {
         Refuse(QStringLiteral("The complication score \"%1\" is not valid.").arg(scoreText));
     c.EventDate = PastDate(Piece(head, kBar, 2), QStringLiteral("date of the complication"));
     if (lines.isEmpty())
-        Refuse(QStringLiteral("The complication has no text."));
+        Refuse(QStringLiteral("The complication names nothing: tick its items or add a comment."));
 
     // What is filed must be what the score counts: each major item once ("Other"
     // is the major box without an item of its own), the minor and thrombotic

@@ -1,5 +1,6 @@
 #include "uAdmin.h"
 
+#include "uAdminRecords.h"
 #include "uCodes.h"
 #include "uDemo.h"
 #include "uStoreClinical.h"
@@ -34,6 +35,9 @@ const char* const kAdminUsage =
     "  tolvad grant-option FILE USER OPTION\n"
     "  tolvad select-patient FILE USER PATIENT\n"
     "  tolvad list-patients FILE\n"
+    "  tolvad list-orders FILE PATIENT      tolvad list-entries FILE PATIENT\n"
+    "  tolvad list-notes FILE PATIENT [--text]\n"
+    "  tolvad list-appointments FILE PATIENT\n"
     "  tolvad backup FILE DEST\n"
     "  tolvad check FILE\n"
     "USER is a user's number or exact name; PATIENT a patient's number or nine-digit identification "
@@ -418,6 +422,8 @@ int RunAdminCommand(const QStringList& args) {
             return CheckCmd(args);
         if (cmd == QLatin1String("test-filing-loop"))
             return TestFilingLoop(args);
+        if (const int rc = RunPatientListing(args); rc != -1)
+            return rc;
         if (cmd == QLatin1String("help-admin")) {
             std::fputs(kAdminUsage, stdout);
             return 0;

@@ -333,6 +333,10 @@ void THistory::Build(qint64 patientId, int index, const TClinicRow& clinic, cons
         nextDraw = visit.addDays(interval);
         while (nextDraw.dayOfWeek() > 5)
             nextDraw = nextDraw.addDays(1);
+        // The demo clinician's patient is due today: the visit a new user records
+        // answers a scheduled appointment, whatever day the demo is made for.
+        if (index == kTypical && nextDraw > lastVisit)
+            nextDraw = FToday;
 
         const bool outside = visits > 2 && FRng.Chance(0.08);
         const QString outsideLab = QString::fromLatin1(FRng.Pick(outsideLabs));
@@ -421,7 +425,7 @@ void THistory::Build(qint64 patientId, int index, const TClinicRow& clinic, cons
 
         // A missed appointment now and then: the patient came a few days late.
         visit = nextDraw;
-        if (visits > 3 && FRng.Chance(0.04)) {
+        if (visits > 3 && FRng.Chance(0.04) && !(index == kTypical && visit >= FToday)) {
             AddAppointment(FStore, patientId, clinic.Id, QDateTime(visit, QTime(8, 30)),
                            QStringLiteral("MISSED"), 0, QDateTime(visit, QTime(17, 0)));
             visit = visit.addDays(FRng.Int(2, 5));
@@ -560,6 +564,12 @@ void THistory::Build(qint64 patientId, int index, const TClinicRow& clinic, cons
         note.Status = QStringLiteral("SIGNED");
         note.SignedBy = fe.EnteredBy;
         note.SignedAt = at;
+        // The nurse's notes are cosigned by the clinician, who is then the
+        // cosigner offered first when the nurse writes a note.
+        if (fe.EnteredBy == FUsers.Nurse) {
+            note.CosignerId = FUsers.Clinician;
+            note.CosignedAt = at;
+        }
         note.Lines = QStringList{QStringLiteral("Anticoagulation interim note"),
                                  QStringLiteral("INR today: ") + fe.InrValue + QStringLiteral(" (goal ") +
                                      goal + QStringLiteral(")"),
@@ -579,7 +589,7 @@ QList<TDemoUser> DemoUsers() {
          QStringLiteral("CLIN1234!"),
          QStringLiteral("ESIG1234"),
          QStringLiteral("clinician with programmer mode, order and signing rights; a patient with ten years "
-                        "of history, complications and a pending consult"),
+                        "of history, complications and a pending consult, due for a draw today"),
          {QStringLiteral("ZEPROGMODE"), QStringLiteral("PROVIDER"), QStringLiteral("QWES")}},
         {QStringLiteral("OKAFOR,DANIEL"),
          QStringLiteral("Clinical Pharmacist"),
@@ -594,8 +604,8 @@ QList<TDemoUser> DemoUsers() {
          QStringLiteral("NURSE1234"),
          QStringLiteral("NURSE1234!"),
          QStringLiteral("ESIG1234"),
-         QStringLiteral("nurse without order rights (lab orders go to a provider); a due reminder and "
-                        "no-draw days"),
+         QStringLiteral("nurse without order rights (lab orders go to a provider); her notes need a "
+                        "cosigner; a due reminder and no-draw days"),
          {}},
         {QStringLiteral("BRENNAN,PAUL"),
          QStringLiteral("Physician"),

@@ -13,6 +13,7 @@
 #include "fInrChart.h"
 #include "fNewEntry.h"
 #include "fNextDraw.h"
+#include "fNotes.h"
 #include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
@@ -137,7 +138,9 @@ class TfrmVoviradudiror::TWiring : public TFlowsheetArea::IPeers,
                                    public TNewEntryArea::IPeers,
                                    public TOutsideLabArea::IPeers,
                                    public TPrefsArea::IPeers,
-                                   public ICompletionSources {
+                                   public ICompletionSources,
+                                   public INoteSources,
+                                   public ISignatureSource {
 public:
     explicit TWiring(TfrmVoviradudiror& w) : W(w) {}
 
@@ -279,6 +282,40 @@ public:
     bool FileEncounter() override { return W.Encounter->FileEncounter(); }
     void FilePatientRecord() override { W.Prefs->AddTop(); }
 
+    // Notes.
+    TNoteScreenValues NoteScreenValues() override {
+        TNoteScreenValues v;
+        v.Indication = W.FHeader->IndicationText();
+        v.DiagnosisCode = W.ClinicSettings->DiagnosisCode();
+        v.IncludeRisks = W.Prefs->IncludeRisksInNote();
+        v.Risks = W.Prefs->RiskLines();
+        v.InrGoal = W.FHeader->GoalText();
+        v.CurrentInr = W.FHeader->InrValue();
+        v.Hct = W.RecordArea->LastHct();
+        v.HctDate = W.RecordArea->LastHctDate();
+        v.IncludeLetter = false; // the letter panels are not on the Exit tab yet
+        v.RecordTotalWeeklyDose = W.Dosing->RecordWeeklyTotal();
+        v.PillStrength = W.Dosing->PillStrengthText();
+        for (int d = 0; d < 7; ++d) {
+            v.Tablets[size_t(d)] = W.Dosing->DailyTabletsText(d);
+            v.Mg[size_t(d)] = W.Dosing->DailyMilligramsText(d);
+        }
+        v.TotalTablets = W.Dosing->WeeklyTablets();
+        v.TotalMg = W.Dosing->WeeklyMilligrams();
+        v.Complications = W.ComplicationsArea->complications();
+        v.StartDate = W.Prefs->StartDateText();
+        return v;
+    }
+    QString DeriveVisitType() override {
+        W.Completion->Completion->DeriveVisitType();
+        return W.FState.VisitTypeCode;
+    }
+    bool NoEncounterData() override { return W.Encounter->NoEncounter(); }
+    // FocusIndication is the completion's, above.
+
+    // The signature code typed in the note group, handed over once when the note is signed.
+    QString SignatureCode() const override { return W.Notes->TakeSignatureCode(); }
+
 private:
     TfrmVoviradudiror& W;
 };
@@ -305,6 +342,10 @@ void TfrmVoviradudiror::CreateAreas() {
     ProgressNotes = new TProgressNotes(FState, tsExit, this);
     Completion = new TCompletionPanel(FState, peers, *ProgressNotes, tsExit);
     static_cast<QVBoxLayout*>(tsExit->layout())->insertWidget(1, Completion);
+    FNoteFiling = std::make_unique<TProgressNotesFiling>(*ProgressNotes);
+    Notes = new TNotesArea(FState, peers, *FNoteFiling, tsExit);
+    ProgressNotes->SetSignatureSource(&peers);
+    pnlLettNote->layout()->addWidget(Notes->pnlNoteButtons);
 }
 
 // What one part tells the others when something happens.
@@ -332,17 +373,28 @@ void TfrmVoviradudiror::WireAreas() {
     });
     connect(Completion->Completion, &TVisitCompletion::ProgramEndRequested, this, &TfrmVoviradudiror::TerminateWithoutClose);
     connect(ProgressNotes, &TProgressNotes::CloseRequested, this, &QWidget::close);
-    Completion->SetExitGroups(nullptr, NextDraw->gbxReturnForINR, Encounter->gbxQEV);
+    Completion->SetExitGroups(pnlLettNote, NextDraw->gbxReturnForINR, Encounter->gbxQEV);
+    connect(Completion->Completion, &TVisitCompletion::NoteTextWanted, Notes, [this] { Notes->ExitTabShown(); });
+    connect(Notes, &TNotesArea::toggleExitVisible, Completion, &TCompletionPanel::ToggleExitVisible);
+    connect(Notes, &TNotesArea::dischargeSubmitted, Prefs, &TPrefsArea::SetDischarging);
+    connect(Notes, &TNotesArea::completeVisitFocusWanted, Completion,
+            [this] { Completion->btnComp->setFocus(Qt::OtherFocusReason); });
 }
 
 // The Exit tab's missed-appointment letter button, which start-up disables when no
 // draw is on file.
 void TfrmVoviradudiror::CreateInterimControls() {
     // Exit page.
-    btnMA = new QPushButton(QStringLiteral("Missed Appointment Letter"), tsExit);
+    // The letter and note panel: the letter buttons, then the note buttons.
+    pnlLettNote = new QWidget(tsExit);
+    pnlLettNote->setObjectName(QStringLiteral("pnlLettNote"));
+    auto* lettNote = new QHBoxLayout(pnlLettNote);
+    lettNote->setContentsMargins(0, 0, 0, 0);
+    btnMA = new QPushButton(QStringLiteral("Missed Appointment Letter"), pnlLettNote);
     btnMA->setObjectName(QStringLiteral("btnMA"));
+    lettNote->addWidget(btnMA);
     auto* exitLayout = static_cast<QVBoxLayout*>(tsExit->layout());
-    exitLayout->addWidget(btnMA, 0, Qt::AlignLeft);
+    exitLayout->addWidget(pnlLettNote, 0, Qt::AlignLeft);
     exitLayout->addStretch(1);
 }
 

@@ -130,6 +130,7 @@ public:
     class TEncounterArea* Encounter = nullptr;             // visit type and encounter filing (Exit)
     class TNextDrawArea* NextDraw = nullptr;       // next draw date and time (Exit)
     class TCompletionPanel* Completion = nullptr;  // lab orders, Temp Save and Complete visit (Exit)
+    class TNotesArea* Notes = nullptr;             // intake, interim and discharge notes (Exit)
 
     // Menus.
     QMenu* mnuFile = nullptr;
@@ -224,6 +225,7 @@ private:
     TProgramState FState;
     THeader* FHeader = nullptr;
     std::unique_ptr<TWiring> FWiring;
+    std::unique_ptr<class TProgressNotesFiling> FNoteFiling;
     QPointer<QWidget> ReturnFocus;
     QPointer<QWidget> FEditCtrl;
     int FCreateProgress = 0;
@@ -243,6 +245,7 @@ private:
     QWidget* tsHidden = nullptr;
     QWidget* tsExit = nullptr;
     QWidget* tsSTAT = nullptr;
+    QWidget* pnlLettNote = nullptr;
     QPushButton* btnMA = nullptr;
     QPointer<QWidget> FSplash;
     bool FCreated = false;

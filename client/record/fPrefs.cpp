@@ -632,3 +632,19 @@ std::array<bool, 5> TPrefsArea::NoDrawBoxes() const {
 bool TPrefsArea::ComplexPatient() const {
     return rbComp->isChecked();
 }
+
+QStringList TPrefsArea::RiskLines() const {
+    return Lines(memRisk);
+}
+
+bool TPrefsArea::IncludeRisksInNote() const {
+    return ckbIncludeRisksInNote->isChecked();
+}
+
+QString TPrefsArea::StartDateText() const {
+    return edtSDate->text();
+}
+
+void TPrefsArea::SetDischarging() {
+    ckbDC->setChecked(true);
+}

@@ -61,6 +61,12 @@ public:
     bool Discharging() const;
     // "Complex" is chosen.
     bool ComplexPatient() const;
+    // What the notes read: the risks (and whether they go into the note), the start date.
+    QStringList RiskLines() const;
+    bool IncludeRisksInNote() const;
+    QString StartDateText() const;
+    // A discharge note was submitted: "d/c from clinic" follows.
+    void SetDischarging();
     // The no-draw boxes, Monday to Friday.
     std::array<bool, 5> NoDrawBoxes() const;
 

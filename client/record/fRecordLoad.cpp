@@ -409,3 +409,7 @@ void TRecordArea::LoadLettersAndOutsideInrs() {
         h.SetInrDate(dateText);
     }
 }
+
+QString TRecordArea::LastHct() const {
+    return lblHCT->text();
+}

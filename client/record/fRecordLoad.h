@@ -54,6 +54,7 @@ public:
 
     // For the other areas.
     QString LastHctDate() const;
+    QString LastHct() const;
     void SetLastHct(const QString& value, const QString& date);
     QString NoDrawDaysText() const;
     void SetNoDrawDaysText(const QString& text);

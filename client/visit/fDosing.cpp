@@ -605,3 +605,11 @@ QString TDosingArea::DailyMilligramsText(int day) const {
 bool TDosingArea::RecordWeeklyTotal() const {
     return ckbTWD->isChecked();
 }
+
+QString TDosingArea::DailyTabletsText(int day) const {
+    return edtCT[size_t(day)]->text();
+}
+
+QString TDosingArea::PillStrengthText() const {
+    return cboPS->Text();
+}

@@ -31,6 +31,8 @@ public:
     // The day's milligrams as shown (day 0 is Sunday), and whether the weekly total is recorded.
     QString DailyMilligramsText(int day) const;
     bool RecordWeeklyTotal() const;
+    QString DailyTabletsText(int day) const;
+    QString PillStrengthText() const;
     // "Takes meds in A.M." of the preferences, shown beside the grid.
     void ShowAmMeds(bool shown);
     // A new patient's clinic gives the default pill strength: the box follows and the

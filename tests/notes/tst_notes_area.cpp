@@ -70,6 +70,17 @@ QStringList LoggedCall(const char* name) {
     return {};
 }
 
+// The visit's encounter location and class, as the completion would choose them.
+class TFakeClinic : public IEncounterClinic {
+public:
+    explicit TFakeClinic(TProgramState& s) : S(s) {}
+    void SetEClinic() override {
+        S.EncounterLocation = QStringLiteral("ANTICOAG CLINIC");
+        S.EncounterClass = QStringLiteral("A");
+    }
+    TProgramState& S;
+};
+
 struct TNotesFixture {
     TScriptedSession Session{QDateTime(QDate(2024, 6, 12), QTime(9, 0))};
     TProgramState S;
@@ -77,6 +88,7 @@ struct TNotesFixture {
     std::unique_ptr<TProgressNotesFiling> Filing;
     QWidget Page; // destroyed first, with the areas on it
     TProgressNotes* Notes = nullptr;
+    TFakeClinic Clinic{S};
     TNotesArea* Area = nullptr;
     QList<QWidget*> Toggled;
     int Created = 0, Discharged = 0, CompleteFocus = 0;
@@ -94,10 +106,7 @@ struct TNotesFixture {
         Sources.Values = Screen(QLocale(QLocale::English, QLocale::UnitedStates));
         Page.resize(900, 640);
         Notes = new TProgressNotes(S, &Page, &Page);
-        Notes->Hooks.SetEClinic = [this] {
-            S.EncounterLocation = QStringLiteral("ANTICOAG CLINIC");
-            S.EncounterClass = QStringLiteral("A");
-        };
+        Notes->SetEncounterClinic(&Clinic);
         Filing = std::make_unique<TProgressNotesFiling>(*Notes);
         Area = new TNotesArea(S, Sources, *Filing, &Page);
         QObject::connect(Area, &TNotesArea::toggleExitVisible, [this](QWidget* w) { Toggled << w; });

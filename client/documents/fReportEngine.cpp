@@ -182,9 +182,7 @@ public:
         lblStatus->setAlignment(Qt::AlignCenter);
         l->addWidget(lblStatus);
     }
-    void Page(const QString& pattern, int page) {
-        QString t = pattern;
-        t.replace(QLatin1String("%p"), QString::number(page));
+    void Page(const QString& t) {
         lblStatus->setText(t);
         if (!isVisible())
             show();
@@ -284,7 +282,12 @@ const TReportDef* TReportEngine::FindReport(const QString& name) {
 
 int TReportEngine::Paint(const TReportDef& def, QPrinter& printer, const QString& statusText) {
     TReportStatusWindow status(FSystem.StatusTitle, FWindow);
-    const int pages = PaintReport(def, FParams, printer, [&](int page) { status.Page(statusText, page); });
+    const int pages = PaintReport(def, FParams, printer, [&](int page) {
+        QString t = statusText;
+        t.replace(QLatin1String("%p"), QString::number(page));
+        emit pageStatus(t);
+        status.Page(t);
+    });
     status.hide();
     return pages;
 }

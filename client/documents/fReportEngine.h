@@ -69,6 +69,10 @@ public:
     // The printer the output dialog and the preview print to (kept for the whole run).
     QPrinter& Printer();
 
+signals:
+    // The status window's line for each page, such as "Generating page 1".
+    void pageStatus(const QString& text);
+
 private:
     const TReportDef* FindReport(const QString& name);
     void Failure(const QString& text);

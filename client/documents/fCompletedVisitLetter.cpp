@@ -71,18 +71,24 @@ TCompletedVisitLetter::TCompletedVisitLetter(TLetterHost& host, TReportEngine& e
 
 void TCompletedVisitLetter::CreateControls() {
     setMinimumSize(458, 155);
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 4);
-    grid->setVerticalSpacing(2);
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 4, 6, 4);
+    top->setSpacing(2);
 
-    auto* kinds = new QVBoxLayout;
+    auto* kinds = new QHBoxLayout;
     rbMC = Named(new QRadioButton(QStringLiteral("&Meds Changed"), this), "rbMC");
     rbNoMC = Named(new QRadioButton(QStringLiteral("&No Med Change"), this), "rbNoMC");
+    btnCA = Named(new QPushButton(QStringLiteral("X"), this), "btnCA");
+    btnCA->setFixedSize(22, 22);
+    btnCA->setAccessibleName(QStringLiteral("Close letter"));
     kinds->addWidget(rbMC);
+    kinds->addSpacing(12);
     kinds->addWidget(rbNoMC);
     kinds->addStretch();
-    grid->addLayout(kinds, 0, 0, 2, 1);
+    kinds->addWidget(btnCA);
+    top->addLayout(kinds);
 
+    // The three instructions: hold, take extra tablets, or see the changed schedule.
     pnlMChange = Named(new QWidget(this), "pnlMChange");
     auto* opts = new QGridLayout(pnlMChange);
     opts->setContentsMargins(0, 0, 0, 0);
@@ -103,31 +109,34 @@ void TCompletedVisitLetter::CreateControls() {
     opts->addWidget(ckbHold, 0, 0);
     opts->addWidget(edtHDays, 0, 1);
     opts->addWidget(days, 0, 2);
-    opts->addWidget(ckbTake, 1, 0);
-    opts->addWidget(edtTTabs, 1, 1);
-    opts->addWidget(tabs, 1, 2);
-    opts->addWidget(ckbWS, 2, 0, 1, 3);
-    opts->setColumnStretch(3, 1);
+    opts->addWidget(ckbTake, 0, 4);
+    opts->addWidget(edtTTabs, 0, 5);
+    opts->addWidget(tabs, 0, 6);
+    opts->addWidget(ckbWS, 1, 0, 1, 7);
+    opts->setColumnMinimumWidth(3, 16);
+    opts->setColumnStretch(7, 1);
     pnlMChange->hide();
-    grid->addWidget(pnlMChange, 0, 1, 2, 1, Qt::AlignTop);
+    top->addWidget(pnlMChange);
 
-    auto* text = new QVBoxLayout;
     lblCL = Named(new QLabel(QStringLiteral("Edit/Add Text"), this), "lblCL");
     memCL = Named(new QPlainTextEdit(this), "memCL");
     memCL->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memCL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memCL->setMinimumHeight(64);
     memCL->setAccessibleName(QStringLiteral("Letter text"));
     lblCL->setBuddy(memCL);
+    // The panel keeps one size through both stages.
+    for (QWidget* w :
+         {static_cast<QWidget*>(pnlMChange), static_cast<QWidget*>(lblCL), static_cast<QWidget*>(memCL)}) {
+        QSizePolicy sp = w->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sp);
+    }
     lblCL->hide();
     memCL->hide();
-    text->addWidget(lblCL);
-    text->addWidget(memCL, 1);
-    grid->addLayout(text, 0, 2, 2, 1);
-
-    btnCA = Named(new QPushButton(QStringLiteral("X"), this), "btnCA");
-    btnCA->setFixedSize(22, 22);
-    btnCA->setAccessibleName(QStringLiteral("Close letter"));
-    grid->addWidget(btnCA, 0, 3, Qt::AlignTop | Qt::AlignRight);
+    top->addWidget(lblCL);
+    top->addWidget(memCL, 1);
+    top->addStretch(0);
 
     auto* bottom = new QHBoxLayout;
     ckbCAInclInst = Named(new QCheckBox(QStringLiteral("Include in Note?"), this), "ckbCAInclInst");
@@ -138,10 +147,7 @@ void TCompletedVisitLetter::CreateControls() {
     bottom->addWidget(ckbCAInclInst);
     bottom->addStretch();
     bottom->addWidget(btnCVL);
-    bottom->addStretch();
-    grid->addLayout(bottom, 2, 0, 1, 4);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(1, 1);
+    top->addLayout(bottom);
 }
 
 void TCompletedVisitLetter::FirstStageCaption() {

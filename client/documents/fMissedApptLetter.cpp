@@ -67,15 +67,15 @@ void TMissedApptLetter::CreateControls() {
 
     grid->addWidget(lblMissed, 0, 0);
     grid->addWidget(dtpMA, 0, 1);
-    grid->addWidget(lblNew, 0, 2, Qt::AlignRight);
-    grid->addWidget(lblNAppt, 0, 3);
-    grid->addWidget(btnMAClose, 0, 4, Qt::AlignTop | Qt::AlignRight);
-    grid->addWidget(lblInst, 1, 0, 1, 5);
-    grid->addWidget(memMA, 2, 0, 1, 5);
-    grid->addWidget(ckbMAInclInst, 3, 0, 1, 2);
-    grid->addWidget(btnMAPreview, 3, 2, 1, 2, Qt::AlignRight);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(3, 1);
+    grid->addWidget(btnMAClose, 0, 3, Qt::AlignTop | Qt::AlignRight);
+    grid->addWidget(lblNew, 1, 0);
+    grid->addWidget(lblNAppt, 1, 1, 1, 2);
+    grid->addWidget(lblInst, 2, 0, 1, 4);
+    grid->addWidget(memMA, 3, 0, 1, 4);
+    grid->addWidget(ckbMAInclInst, 4, 0, 1, 2);
+    grid->addWidget(btnMAPreview, 4, 2, 1, 2, Qt::AlignRight);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(2, 1);
 }
 
 int TMissedApptLetter::MemoLines() const {

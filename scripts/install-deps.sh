@@ -10,6 +10,7 @@ PKGS=(
   clang llvm libclang-rt-14-dev
   openssh-server openssh-client
   xvfb xauth
+  cups cups-client cups-filters poppler-utils fonts-dejavu-core
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
 #   1. the full build (warnings are errors) and its CTest suite, headless;
-#   2. the protocol and server tests again under AddressSanitizer and
+#   2. a patient letter printed through a real (private) CUPS queue;
+#   3. the protocol and server tests again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
-#   3. each fuzz target for a few seconds (clang's libFuzzer).
+#   4. each fuzz target for a few seconds (clang's libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
@@ -14,6 +15,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERRO
 cmake --build build -j"$JOBS"
 echo "== tests"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
+
+echo "== printing through a real queue"
+bash scripts/print-test.sh build
 
 echo "== sanitizer build (protocol and server)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_GUI=OFF -DTESSALINE_SANITIZE=ON \

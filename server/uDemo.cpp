@@ -154,7 +154,8 @@ TClinicRow MainClinic(qint64 division) {
     c.CbcOrderItem = QStringLiteral("CBC");
     c.EncounterCreditCode = QStringLiteral("317");
     c.ConsultService = QStringLiteral("ANTICOAGULATION");
-    c.ReportFolder = QStringLiteral("reports/");
+    // The letters' report files as installed beside the client (read from its folder).
+    c.ReportFolder = QStringLiteral("../share/tessaline/reports/");
     c.AutoPrimaryCode = QStringLiteral("Z79.01");
     c.AutoPrimaryText = QStringLiteral("Long term (current) use of anticoagulants");
     c.Icd10Active = true;

@@ -2,6 +2,7 @@
 
 #include "fBridgeComment.h"
 #include "fClinicSettings.h"
+#include "fCompletedVisitLetter.h"
 #include "fComplications.h"
 #include "fCompletion.h"
 #include "fCosign.h"
@@ -11,6 +12,8 @@
 #include "fFlowsheet.h"
 #include "fHeader.h"
 #include "fInrChart.h"
+#include "fLetterHost.h"
+#include "fMissedApptLetter.h"
 #include "fNewEntry.h"
 #include "fNextDraw.h"
 #include "fNotes.h"
@@ -18,6 +21,7 @@
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQEVLex.h"
+#include "fReportEngine.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
 #include "mRecordDates.h"
@@ -140,7 +144,8 @@ class TfrmVoviradudiror::TWiring : public TFlowsheetArea::IPeers,
                                    public TPrefsArea::IPeers,
                                    public ICompletionSources,
                                    public INoteSources,
-                                   public ISignatureSource {
+                                   public ISignatureSource,
+                                   public TLetterHost {
 public:
     explicit TWiring(TfrmVoviradudiror& w) : W(w) {}
 
@@ -293,7 +298,7 @@ public:
         v.CurrentInr = W.FHeader->InrValue();
         v.Hct = W.RecordArea->LastHct();
         v.HctDate = W.RecordArea->LastHctDate();
-        v.IncludeLetter = false; // the letter panels are not on the Exit tab yet
+        v.IncludeLetter = W.CompletedLetter->ckbCAInclInst->isChecked() || W.MissedLetter->ckbMAInclInst->isChecked();
         v.RecordTotalWeeklyDose = W.Dosing->RecordWeeklyTotal();
         v.PillStrength = W.Dosing->PillStrengthText();
         for (int d = 0; d < 7; ++d) {
@@ -315,6 +320,32 @@ public:
 
     // The signature code typed in the note group, handed over once when the note is signed.
     QString SignatureCode() const override { return W.Notes->TakeSignatureCode(); }
+
+    // Letters.
+    TLetterInputs LetterInputs() const override {
+        TLetterInputs in;
+        const TProgramState& s = W.FState;
+        in.LetterName = s.LetterName;
+        in.Address = W.RecordArea->AddressLines();
+        in.InrValue = W.FHeader->InrValue();
+        in.InrDateText = W.FHeader->InrDate();
+        for (int d = 0; d < 7; ++d) {
+            in.Tablets[size_t(d)] = W.Dosing->DailyTabletsText(d);
+            in.Milligrams[size_t(d)] = W.Dosing->DailyMilligramsText(d);
+        }
+        in.PillStrength = W.Dosing->PillStrengthText();
+        in.NextAppDate = W.NextDraw->NextDate();
+        in.ApptTime = W.NextDraw->Time();
+        in.ApptTimeShown = W.NextDraw->TimeShown();
+        if (s.NextDrawDate != 0)
+            in.StoredNextDrawDate = DateTimeFromSerial(s.NextDrawDate).date();
+        in.UserName = s.UserName;
+        in.Clinic = s.ClinicParameters;
+        return in;
+    }
+    bool NoteEditorEmpty() const override { return !W.Notes->EditorHasLines(); }
+    void ToggleExitVisible(QObject* Sender) override { W.Completion->ToggleExitVisible(Sender); }
+    void FocusNextAppDate() override { W.NextDraw->FocusNextDate(); }
 
 private:
     TfrmVoviradudiror& W;
@@ -345,6 +376,11 @@ void TfrmVoviradudiror::CreateAreas() {
     FNoteFiling = std::make_unique<TProgressNotesFiling>(*ProgressNotes);
     Notes = new TNotesArea(FState, peers, *FNoteFiling, tsExit);
     ProgressNotes->SetSignatureSource(&peers);
+    FReportEngine = new TReportEngine(this);
+    CompletedLetter = new TCompletedVisitLetter(peers, *FReportEngine, tsExit);
+    MissedLetter = new TMissedApptLetter(peers, *FReportEngine, tsExit);
+    for (QWidget* panel : {static_cast<QWidget*>(CompletedLetter), static_cast<QWidget*>(MissedLetter)})
+        static_cast<QVBoxLayout*>(tsExit->layout())->insertWidget(0, panel);
     pnlLettNote->layout()->addWidget(Notes->pnlNoteButtons);
 }
 
@@ -377,6 +413,17 @@ void TfrmVoviradudiror::WireAreas() {
     connect(Completion->Completion, &TVisitCompletion::NoteTextWanted, Notes, [this] { Notes->ExitTabShown(); });
     connect(Notes, &TNotesArea::toggleExitVisible, Completion, &TCompletionPanel::ToggleExitVisible);
     connect(Notes, &TNotesArea::dischargeSubmitted, Prefs, &TPrefsArea::SetDischarging);
+    CompletedLetter->SetOpener(btnCV);
+    CompletedLetter->SetOtherPanel(MissedLetter);
+    MissedLetter->SetOpener(btnMA);
+    MissedLetter->SetOtherPanel(CompletedLetter);
+    connect(btnCV, &QPushButton::clicked, CompletedLetter, &TCompletedVisitLetter::btnCVClick);
+    connect(btnMA, &QPushButton::clicked, MissedLetter, &TMissedApptLetter::btnMAClick);
+    connect(CompletedLetter, &TCompletedVisitLetter::letterTextListReplaced, this,
+            [this](const QStringList& lines) { FState.LetterTextList = lines; });
+    connect(MissedLetter, &TMissedApptLetter::letterTextListReplaced, this,
+            [this](const QStringList& lines) { FState.LetterTextList = lines; });
+    connect(MissedLetter, &TMissedApptLetter::missedAppointmentMarked, this, [this] { FState.DrawTimingCode = 3; });
     connect(Notes, &TNotesArea::completeVisitFocusWanted, Completion,
             [this] { Completion->btnComp->setFocus(Qt::OtherFocusReason); });
 }
@@ -390,8 +437,11 @@ void TfrmVoviradudiror::CreateInterimControls() {
     pnlLettNote->setObjectName(QStringLiteral("pnlLettNote"));
     auto* lettNote = new QHBoxLayout(pnlLettNote);
     lettNote->setContentsMargins(0, 0, 0, 0);
-    btnMA = new QPushButton(QStringLiteral("Missed Appointment Letter"), pnlLettNote);
+    btnCV = new QPushButton(QStringLiteral("Completed &Visit"), pnlLettNote);
+    btnCV->setObjectName(QStringLiteral("btnCV"));
+    btnMA = new QPushButton(QStringLiteral("Missed &Appointment "), pnlLettNote);
     btnMA->setObjectName(QStringLiteral("btnMA"));
+    lettNote->addWidget(btnCV);
     lettNote->addWidget(btnMA);
     auto* exitLayout = static_cast<QVBoxLayout*>(tsExit->layout());
     exitLayout->addWidget(pnlLettNote, 0, Qt::AlignLeft);

@@ -131,6 +131,8 @@ public:
     class TNextDrawArea* NextDraw = nullptr;       // next draw date and time (Exit)
     class TCompletionPanel* Completion = nullptr;  // lab orders, Temp Save and Complete visit (Exit)
     class TNotesArea* Notes = nullptr;             // intake, interim and discharge notes (Exit)
+    class TCompletedVisitLetter* CompletedLetter = nullptr; // completed visit letter (Exit)
+    class TMissedApptLetter* MissedLetter = nullptr;        // missed appointment letter (Exit)
 
     // Menus.
     QMenu* mnuFile = nullptr;
@@ -245,7 +247,9 @@ private:
     QWidget* tsHidden = nullptr;
     QWidget* tsExit = nullptr;
     QWidget* tsSTAT = nullptr;
+    class TReportEngine* FReportEngine = nullptr;
     QWidget* pnlLettNote = nullptr;
+    QPushButton* btnCV = nullptr;
     QPushButton* btnMA = nullptr;
     QPointer<QWidget> FSplash;
     bool FCreated = false;

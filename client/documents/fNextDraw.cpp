@@ -263,3 +263,7 @@ void TNextDrawArea::ApplyApptTime(bool enabled) {
         enabled ? dtpAppTime->mapTo(gbxReturnForINR, QPoint(dtpAppTime->width(), 0)).x() + 10 : 220;
     gbxReturnForINR->setFixedWidth(std::max(designed, gbxReturnForINR->sizeHint().width()));
 }
+
+void TNextDrawArea::FocusNextDate() {
+    dtpNextApp->setFocus(Qt::OtherFocusReason);
+}

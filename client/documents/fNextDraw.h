@@ -49,6 +49,7 @@ public:
     void SetReturnShown(bool shown);
     void SetNoDrawShown(bool shown);
     bool NextDayCallback() const;
+    void FocusNextDate();
     // The required-field mark of a new patient.
     void MarkRequired();
     // The next draw on file.

@@ -413,3 +413,7 @@ void TRecordArea::LoadLettersAndOutsideInrs() {
 QString TRecordArea::LastHct() const {
     return lblHCT->text();
 }
+
+std::array<QString, 4> TRecordArea::AddressLines() const {
+    return {lblSadr1->text(), lblSadr2->text(), lblSadr3->text(), lblCSZ->text()};
+}

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QObject>
 #include <QVector>
+#include <array>
 
 class IShell;
 class QFrame;
@@ -55,6 +56,8 @@ public:
     // For the other areas.
     QString LastHctDate() const;
     QString LastHct() const;
+    // The three street lines and city-state-zip, as shown.
+    std::array<QString, 4> AddressLines() const;
     void SetLastHct(const QString& value, const QString& date);
     QString NoDrawDaysText() const;
     void SetNoDrawDaysText(const QString& text);

@@ -1,6 +1,8 @@
 #pragma once
 // The application object: a program error that no window caught (a server error
 // while handling a click, say) is shown in one box instead of ending the program.
+#include "uMessageBox.h"
+
 #include <QApplication>
 
 #include <exception>
@@ -15,5 +17,3 @@ public:
 // Runs deliver; an exception it throws is shown with the application's title as
 // caption and the error icon, and false is returned.
 bool DeliverShowingErrors(const std::function<bool()>& deliver);
-// The box of an error no window caught.
-void ShowApplicationError(const std::exception& e);

@@ -1,5 +1,9 @@
 #include "uMessageBox.h"
 
+#include "uExceptions.h"
+
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace mb {
@@ -67,3 +71,15 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
     Handler() = std::move(handler);
     return old;
 }
+
+void ShowApplicationError(const std::exception& e) {
+    QString text;
+    if (const auto* own = dynamic_cast<const ETessalineError*>(&e))
+        text = own->Message();
+    else
+        text = QString::fromLocal8Bit(e.what());
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tessaline")
+                                                                        : QCoreApplication::applicationName();
+    ShowMessageBox(text, title, mb::OK | mb::IconError);
+}
+

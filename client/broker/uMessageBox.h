@@ -6,6 +6,7 @@
 // 5 Ignore, 6 Yes, 7 No.
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 namespace mb {
@@ -33,5 +34,9 @@ using TMessageBoxHandler = std::function<int(const QString& Text, const QString&
 // a recorder in tests). Without a handler the text goes to stderr and the
 // default button is answered.
 int ShowMessageBox(const QString& Text, const QString& Caption, int Flags);
+
+// The box of an error that no handler dealt with: its text, captioned with the
+// application's title, with the error icon.
+void ShowApplicationError(const std::exception& e);
 // Installs a handler and returns the previous one.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);

@@ -1,6 +1,5 @@
 #include "fCompletion.h"
 
-#include "fApplication.h"
 #include "fQWControls.h"
 #include "mRecordDates.h"
 #include "rCompletion.h"

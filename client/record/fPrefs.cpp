@@ -1,6 +1,5 @@
 #include "fPrefs.h"
 
-#include "fApplication.h"
 #include "fBridgeComment.h"
 #include "fFieldEvents.h"
 #include "fHeader.h"

@@ -49,18 +49,26 @@ QString TStmt::Text(int col) const {
         return QString();
     return QString::fromUtf8(p, sqlite3_column_bytes(FStmt, col));
 }
-qint64 TStmt::Int(int col) const { return sqlite3_column_int64(FStmt, col); }
-double TStmt::Real(int col) const { return sqlite3_column_double(FStmt, col); }
-bool TStmt::IsNull(int col) const { return sqlite3_column_type(FStmt, col) == SQLITE_NULL; }
+qint64 TStmt::Int(int col) const {
+    return sqlite3_column_int64(FStmt, col);
+}
+double TStmt::Real(int col) const {
+    return sqlite3_column_double(FStmt, col);
+}
+bool TStmt::IsNull(int col) const {
+    return sqlite3_column_type(FStmt, col) == SQLITE_NULL;
+}
 void TStmt::Reset() {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
 }
 
-TStore::TStore(const QString& path) : FPath(path) {
+TStore::TStore(const QString& path, EStoreMode mode) : FPath(path) {
     const QByteArray p = path.toUtf8();
-    if (sqlite3_open_v2(p.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    const bool readOnly = mode == EStoreMode::ReadOnly;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(p.constData(), &FDb, flags, nullptr) != SQLITE_OK) {
         std::string msg = FDb ? sqlite3_errmsg(FDb) : "out of memory";
         sqlite3_close(FDb);
         FDb = nullptr;
@@ -69,10 +77,13 @@ TStore::TStore(const QString& path) : FPath(path) {
     sqlite3_busy_timeout(FDb, 10000);
     sqlite3_extended_result_codes(FDb, 1);
     try {
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
+        if (!readOnly) {
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=NORMAL");
+        }
         Exec("PRAGMA foreign_keys=ON");
-        MigrateStore(*this);
+        if (!readOnly)
+            MigrateStore(*this);
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         for (auto& kv : FCache)
@@ -113,10 +124,18 @@ void TStore::Exec(const char* sql) {
     }
 }
 
-qint64 TStore::LastInsertId() const { return sqlite3_last_insert_rowid(FDb); }
-int TStore::Changes() const { return sqlite3_changes(FDb); }
-void TStore::Begin() { Exec("BEGIN IMMEDIATE"); }
-void TStore::Commit() { Exec("COMMIT"); }
+qint64 TStore::LastInsertId() const {
+    return sqlite3_last_insert_rowid(FDb);
+}
+int TStore::Changes() const {
+    return sqlite3_changes(FDb);
+}
+void TStore::Begin() {
+    Exec("BEGIN IMMEDIATE");
+}
+void TStore::Commit() {
+    Exec("COMMIT");
+}
 void TStore::Rollback() {
     if (!sqlite3_get_autocommit(FDb))
         sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);

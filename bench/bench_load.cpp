@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -98,7 +99,7 @@ private:
             throw std::runtime_error("cannot connect");
         QElapsedTimer t;
         t.start();
-        if (FClient.Call(Connect(FFrom, "ws-" + FFrom)).Data != "accept")
+        if (FClient.Call(Connect(FFrom, "ws-" + FFrom), 300000).Data != "accept")
             throw std::runtime_error("connect refused");
         R.MsByRoutine["TCPConnect"] += t.elapsed();
         Call(rpc::SignonSetup, L(ObscureText(QStringLiteral("S-1-5-21-1"))) + L(QStringLiteral("1")));
@@ -138,8 +139,10 @@ private:
     void Filings() {
         const QString today = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy"));
         Call(rpc::Remind, L(FPatient) + L(today) + L(QStringLiteral("Call about the next draw")));
-        Call(rpc::CompEnt, L(FPatient) + L(FUser) + L(QStringLiteral("10")) +
-                               L(QStringLiteral("Minor Bleed^^         entered: ") + today) + L(today));
+        Call(rpc::CompEnt,
+             L(FPatient) + L(FUser) + L(QStringLiteral("10")) +
+                 L(QStringLiteral("Minor Bleed^         entered: ") + today + QStringLiteral(" -LC")) +
+                 L(today));
         Call(rpc::QevSet,
              L(FPatient) +
                  L(FUser + QStringLiteral("|99|99212|Z79.01|^SC~^AO~^IR~^EC~^MST~^HNC~^CV~^SHAD~")) +
@@ -183,19 +186,32 @@ qint64 PeakKb(qint64 pid) {
 struct TDemo {
     QTemporaryDir Dir;
     QString Path;
-    QList<qint64> Patients; // enrolled, not locked
-    QString Codes, Esig, NoteTitle;
+    QList<qint64> Patients;   // enrolled, not locked
+    QStringList Codes, Esigs; // the clinician of each patient
+    QString NoteTitle;
     TDemo() {
         Path = Dir.filePath(QStringLiteral("load.db"));
         CreateDemoDatabase(Path, QDate::currentDate());
-        // The first demo user signs on in every session; its own locks never refuse it.
-        const TDemoUser u = DemoUsers().first();
-        Codes = u.Access + QLatin1Char(';') + u.Verify;
-        Esig = u.Esig;
         TStore store(Path);
         for (const TPatientRow& p : ListPatients(store))
             if (const auto r = FindAcRecord(store, p.Id); r && !r->Discharged && r->LockUserId <= 0)
                 Patients << p.Id;
+        // One clinician per patient, so that no session finds its record locked by
+        // another; a clinician has at most four sessions at once.
+        for (int i = 0; i < Patients.size(); ++i) {
+            const QString n = QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            TUserRow row;
+            row.Name = QStringLiteral("LOAD,CLINICIAN ") + QChar('A' + i / 26) + QChar('A' + i % 26);
+            const qint64 id = AddUser(store, row, QDateTime::currentDateTime());
+            SetAccessCode(store, id, QStringLiteral("LOAD") + n);
+            SetVerifyCode(store, id, QStringLiteral("VERIFY") + n + QLatin1Char('!'), QDate::currentDate());
+            SetSignatureCode(store, id, QStringLiteral("ESIGN") + n);
+            GrantOption(store, id, QString::fromLatin1(rpc::AppContext));
+            GrantKey(store, id, QStringLiteral("PROVIDER"));
+            GrantKey(store, id, QStringLiteral("QWES"));
+            Codes << QStringLiteral("LOAD%1;VERIFY%1!").arg(n);
+            Esigs << QStringLiteral("ESIGN") + n;
+        }
         TStmt s = store.Prepare("SELECT intake_note_title FROM clinics ORDER BY id LIMIT 1");
         NoteTitle = s.Step() ? s.Text(0) : QString();
     }
@@ -208,12 +224,15 @@ TDemo& Demo() {
 
 void BM_ClinicLoad(benchmark::State& state) {
     const int sessions = int(state.range(0));
+    const int hashes = int(state.range(1));
     TDemo& demo = Demo();
     for (auto _ : state) {
         TTolvadFixture proc;
         TTolvadOptions o;
         o.DbPath = demo.Path;
         o.MaxConnections = 2 * sessions;
+        if (hashes > 0) // 0: the server's default (also a tolvad without the setting)
+            o.ExtraArgs = QStringList{QStringLiteral("--max-hashes"), QString::number(hashes)};
         if (!proc.Start(o)) {
             state.SkipWithError(proc.Error().toStdString().c_str());
             return;
@@ -226,8 +245,8 @@ void BM_ClinicLoad(benchmark::State& state) {
             threads.emplace_back([&, i] {
                 const QByteArray from =
                     "127.0." + QByteArray::number(1 + i / 200) + "." + QByteArray::number(10 + i % 200);
-                TSession s(proc.Port(), from, demo.Codes, demo.Esig,
-                           demo.Patients.at(i % demo.Patients.size()));
+                const int k = i % int(demo.Patients.size());
+                TSession s(proc.Port(), from, demo.Codes.at(k), demo.Esigs.at(k), demo.Patients.at(k));
                 s.FNoteTitle = demo.NoteTitle;
                 ++ready;
                 while (!go)
@@ -241,6 +260,11 @@ void BM_ClinicLoad(benchmark::State& state) {
             t.join();
         const qint64 peakKb = PeakKb(proc.Pid());
         proc.Stop();
+        const QString log = proc.Log();
+        for (const QString& line : log.split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String(" failed: ")) || line.contains(QLatin1String("refused ")) ||
+                line.contains(QLatin1String("cannot")))
+                std::fprintf(stderr, "%s\n", qPrintable(line));
 
         std::vector<qint64> startup, filing;
         std::map<QByteArray, qint64> byRoutine;
@@ -277,16 +301,35 @@ void BM_ClinicLoad(benchmark::State& state) {
         for (const auto& [name, ms] : byRoutine)
             top.push_back({ms, name});
         std::sort(top.rbegin(), top.rend());
-        std::fprintf(stderr, "%d sessions: where the session time goes (summed over sessions)\n", sessions);
-        for (size_t i = 0; i < top.size() && i < 8; ++i)
-            std::fprintf(stderr, "  %-26s %8.1f s  %5.1f %%\n", top[i].second.constData(),
+        // The server's own time per routine, from its log line of each call
+        // ("NAME" N ms): what it spent, against what the client waited.
+        std::map<QByteArray, qint64> serverMs;
+        static const QRegularExpression call(QStringLiteral("\"([^\"]+)\" (\\d+) ms "));
+        for (const QString& line : log.split(QLatin1Char('\n')))
+            if (const auto m = call.match(line); m.hasMatch())
+                serverMs[m.captured(1).toLatin1()] += m.captured(2).toLongLong();
+        std::fprintf(stderr,
+                     "%d sessions, %d hashes at once: where the session time goes (summed over sessions)\n",
+                     sessions, hashes);
+        std::fprintf(stderr, "  %-26s %10s %7s %12s\n", "routine", "client", "share", "in tolvad");
+        for (size_t i = 0; i < top.size() && i < 10; ++i)
+            std::fprintf(stderr, "  %-26s %8.1f s %6.1f %% %10.1f s\n", top[i].second.constData(),
                          double(top[i].first) / 1000,
-                         total > 0 ? 100.0 * double(top[i].first) / double(total) : 0.0);
+                         total > 0 ? 100.0 * double(top[i].first) / double(total) : 0.0,
+                         double(serverMs[top[i].second]) / 1000);
     }
 }
 } // namespace
 
-BENCHMARK(BM_ClinicLoad)->Arg(32)->Arg(128)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// {sessions, code hashes at once}: the default of 4, and 8 for the memory it costs.
+BENCHMARK(BM_ClinicLoad)
+    ->Args({32, 4})
+    ->Args({128, 4})
+    ->Args({32, 8})
+    ->Args({128, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -179,7 +179,10 @@ void TServer::Start() {
             const int zero = 0; // "::" takes IPv4 clients as well
             ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
         }
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+        // A deep queue: a burst of clinicians connecting at once (the start of a
+        // clinic day) otherwise loses connection requests and waits for the
+        // client's retry, a second or more.
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
             lastError = QString::fromLocal8Bit(std::strerror(errno));
             ::close(fd);
             continue;

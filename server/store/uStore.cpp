@@ -2,7 +2,27 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace {
+// Waits for another connection's write in short steps, for about 30 s in all.
+// SQLite's own time-out handler sleeps up to 100 ms between tries, so with many
+// sessions filing at once some wait many times longer than others, and fail.
+int BusyWait(void*, int tries) {
+    constexpr int kMaxTries = 10 + 20 + 5990; // 10 x 1 ms, 20 x 2 ms, then 5 ms
+    if (tries >= kMaxTries)
+        return 0;
+    sqlite3_sleep(tries < 10 ? 1 : tries < 30 ? 2 : 5);
+    return 1;
+}
+
+// SQLite's memory statistics take one process-wide mutex on every allocation,
+// which makes all sessions' statements wait on each other; tolvad reads none.
+void ConfigureSqliteOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 [[noreturn]] void Fail(sqlite3* db, const char* what) {
     throw EStoreError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
@@ -64,6 +84,7 @@ void TStmt::Reset() {
 }
 
 TStore::TStore(const QString& path, EStoreMode mode) : FPath(path) {
+    ConfigureSqliteOnce();
     const QByteArray p = path.toUtf8();
     const bool readOnly = mode == EStoreMode::ReadOnly;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
@@ -74,7 +95,7 @@ TStore::TStore(const QString& path, EStoreMode mode) : FPath(path) {
         FDb = nullptr;
         throw EStoreError("cannot open database " + p.toStdString() + ": " + msg);
     }
-    sqlite3_busy_timeout(FDb, 10000);
+    sqlite3_busy_handler(FDb, BusyWait, nullptr);
     sqlite3_extended_result_codes(FDb, 1);
     try {
         if (!readOnly) {

@@ -13,13 +13,18 @@
 namespace {
 const char* const kUsage =
     "usage: tolvad --db FILE --port N [--bind ADDR] [--max-connections N] [--idle-timeout S]\n"
+    "              [--reserved-slots N] [--max-per-address N] [--sign-on-timeout S] [--max-hashes N]\n"
     "       tolvad init-demo FILE\n"
     "\n"
     "Serves the broker protocol on ADDR:N (default address 127.0.0.1; port 0 picks a\n"
     "free port) from the database FILE.\n"
     "  --max-connections N  connections served at once (default 64); more are refused\n"
     "  --idle-timeout S     seconds a silent connection stays open; without it the\n"
-    "                       database's BROKER TIMEOUT parameter, else 3600\n";
+    "                       database's BROKER TIMEOUT parameter, else 3600\n"
+    "  --reserved-slots N   of those, slots only signed-on sessions use (default 16)\n"
+    "  --max-per-address N  connections not yet signed on from one address (default 8)\n"
+    "  --sign-on-timeout S  seconds from connecting to a completed sign-on (default 120)\n"
+    "  --max-hashes N       code hashes (64 MiB each) computed at once (default 4)\n";
 
 int Usage(const QString& why) {
     if (!why.isEmpty())
@@ -80,6 +85,18 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--max-connections")) {
             if (!ToInt(v, 1, 10000, opt.MaxConnections))
                 return Usage(QStringLiteral("--max-connections wants a number from 1 to 10000"));
+        } else if (a == QLatin1String("--reserved-slots")) {
+            if (!ToInt(v, 0, 10000, opt.ReservedSlots))
+                return Usage(QStringLiteral("--reserved-slots wants a number from 0 to 10000"));
+        } else if (a == QLatin1String("--max-per-address")) {
+            if (!ToInt(v, 1, 10000, opt.MaxPerAddress))
+                return Usage(QStringLiteral("--max-per-address wants a number from 1 to 10000"));
+        } else if (a == QLatin1String("--sign-on-timeout")) {
+            if (!ToInt(v, 1, 24 * 3600, opt.SignOnTimeoutSeconds))
+                return Usage(QStringLiteral("--sign-on-timeout wants a number of seconds from 1"));
+        } else if (a == QLatin1String("--max-hashes")) {
+            if (!ToInt(v, 1, 256, opt.MaxConcurrentHashes))
+                return Usage(QStringLiteral("--max-hashes wants a number from 1 to 256"));
         } else if (a == QLatin1String("--idle-timeout")) {
             if (!ToInt(v, 1, 30 * 24 * 3600, opt.IdleTimeoutSeconds))
                 return Usage(QStringLiteral("--idle-timeout wants a number of seconds from 1"));

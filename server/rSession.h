@@ -3,12 +3,21 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 class TStore;
 
+// A patient's record opened by the call in progress; the listener files it in
+// the access log before the reply goes out (see rAccessLog.h).
+struct TRecordOpening {
+    qint64 PatientId = 0;
+    QString Routine;
+};
+
 struct TSession {
     int Id = 0;
+    QString PeerAddress;   // the connection's remote address, as the socket reports it
     QString ClientAddress; // as sent in the connect message
     QString ClientName;
     qint64 UserId = 0;     // 0 until a sign-on succeeds
@@ -22,4 +31,5 @@ struct TSession {
     // (e.g. a pending verify-code change); never holds codes in the clear.
     QHash<QString, QString> Vars;
     TStore* Store = nullptr; // the session's own connection, owned by the listener
+    QVector<TRecordOpening> PendingOpenings;
 };

@@ -3,6 +3,7 @@
 #include "uAdminRecords.h"
 #include "uCodes.h"
 #include "uDemo.h"
+#include "uStoreAccess.h"
 #include "uStoreClinical.h"
 
 #include <QFileInfo>
@@ -38,6 +39,7 @@ const char* const kAdminUsage =
     "  tolvad list-orders FILE PATIENT      tolvad list-entries FILE PATIENT\n"
     "  tolvad list-notes FILE PATIENT [--text]\n"
     "  tolvad list-appointments FILE PATIENT\n"
+    "  tolvad access-log FILE --patient PATIENT    tolvad access-log FILE --user USER\n"
     "  tolvad backup FILE DEST\n"
     "  tolvad check FILE\n"
     "USER is a user's number or exact name; PATIENT a patient's number or nine-digit identification "
@@ -291,6 +293,37 @@ int ListPatientsCmd(const QStringList& args) {
     return 0;
 }
 
+// Who opened a patient's record, or which records a user opened, oldest first:
+// when ^ user number ^ user ^ patient number ^ patient ^ address ^ workstation ^ call.
+int AccessLogCmd(const QStringList& args) {
+    const char* syntax = "access-log FILE --patient PATIENT | --user USER";
+    Need(args, 4, syntax);
+    RefuseUnknownOptions(args, 2, {QStringLiteral("--patient"), QStringLiteral("--user")});
+    const QString patient = Option(args, QStringLiteral("--patient"), 2);
+    const QString user = Option(args, QStringLiteral("--user"), 2);
+    if (patient.isEmpty() == user.isEmpty())
+        throw EAdminUsage(QStringLiteral("usage: tolvad %1").arg(QLatin1String(syntax)));
+    auto store = OpenExisting(args[1]);
+    const QList<TRecordAccess> rows = patient.isEmpty()
+                                          ? RecordAccessOfUser(*store, User(*store, user).Id)
+                                          : RecordAccessOfPatient(*store, Patient(*store, patient).Id);
+    // The workstation name is the client's own word: it may not make a line of its own.
+    auto piece = [](const QString& t) {
+        QString out;
+        for (QChar c : t)
+            out += (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('^')) ? QChar('?') : c;
+        return out;
+    };
+    for (const TRecordAccess& a : rows)
+        Out(QStringLiteral("%1^%2^%3^%4^%5^%6^%7^%8\n")
+                .arg(a.OpenedAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                .arg(a.UserId)
+                .arg(a.UserName)
+                .arg(a.PatientId)
+                .arg(a.PatientName, piece(a.Address), piece(a.Workstation), piece(a.Routine)));
+    return 0;
+}
+
 int BackupCmd(const QStringList& args) {
     Need(args, 3, "backup FILE DEST");
     if (QFileInfo::exists(args[2]))
@@ -327,7 +360,16 @@ int BackupCmd(const QStringList& args) {
 
 int CheckCmd(const QStringList& args) {
     Need(args, 2, "check FILE");
-    auto store = OpenExisting(args[1]);
+    if (!QFileInfo(args[1]).isFile())
+        throw EAdminUsage(QStringLiteral("no database %1").arg(args[1]));
+    // Read only: a check never changes the file, and works on one that cannot be written.
+    auto store = std::make_unique<TStore>(args[1], EStoreMode::ReadOnly);
+    qint64 version = 0;
+    {
+        TStmt s = store->Prepare("SELECT version FROM schema_version");
+        if (s.Step())
+            version = s.Int(0);
+    }
     QStringList problems;
     {
         TStmt s = store->Prepare("PRAGMA integrity_check");
@@ -343,7 +385,14 @@ int CheckCmd(const QStringList& args) {
                             .arg(s.Text(0), s.Text(2));
     }
     if (problems.isEmpty()) {
-        Out(QStringLiteral("%1: ok (schema version %2)\n").arg(args[1]).arg(StoreSchemaVersion()));
+        if (version < StoreSchemaVersion())
+            Out(QStringLiteral("%1: ok (schema version %2; tolvad brings it to %3 when it next opens it "
+                               "for writing)\n")
+                    .arg(args[1])
+                    .arg(version)
+                    .arg(StoreSchemaVersion()));
+        else
+            Out(QStringLiteral("%1: ok (schema version %2)\n").arg(args[1]).arg(version));
         return 0;
     }
     for (const QString& p : problems)
@@ -416,6 +465,8 @@ int RunAdminCommand(const QStringList& args) {
             return SelectPatientCmd(args);
         if (cmd == QLatin1String("list-patients"))
             return ListPatientsCmd(args);
+        if (cmd == QLatin1String("access-log"))
+            return AccessLogCmd(args);
         if (cmd == QLatin1String("backup"))
             return BackupCmd(args);
         if (cmd == QLatin1String("check"))

@@ -1,8 +1,11 @@
 #include "uListener.h"
 
+#include "rAccessLog.h"
 #include "rRoutines.h"
 #include "rSession.h"
+#include "uCodes.h"
 #include "uStore.h"
+#include "uStoreUsers.h"
 #include "uWire.h"
 
 #include <QDateTime>
@@ -37,6 +40,38 @@ QString LogName(const QString& name) {
     for (QChar c : name.left(80))
         out += (c.unicode() >= 0x20 && c.unicode() < 0x7f) ? c : QChar('?');
     return out;
+}
+
+// A failure's text for the log: one printable line.
+QString LogText(const char* what) {
+    QString out;
+    for (QChar c : QString::fromLocal8Bit(what).left(300))
+        out += (c.unicode() >= 0x20 && c.unicode() != 0x7f) ? c : QChar('?');
+    return out;
+}
+
+// A store refusal is meant for the user; it reads as a sentence.
+QString Sentence(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return t;
+    t[0] = t[0].toUpper();
+    if (!t.endsWith(QLatin1Char('.')))
+        t += QLatin1Char('.');
+    return t;
+}
+
+// The remote address alone, as the per-address limit counts it.
+QString PeerHost(int fd) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0)
+        return QStringLiteral("?");
+    char host[NI_MAXHOST] = {0};
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) !=
+        0)
+        return QStringLiteral("?");
+    return QString::fromLatin1(host);
 }
 
 QString PeerText(int fd) {
@@ -106,8 +141,11 @@ void TServer::Start() {
         throw EServerError(QStringLiteral("no database file given"));
     if (FOptions.Port < 0 || FOptions.Port > 65535)
         throw EServerError(QStringLiteral("port %1 is out of range").arg(FOptions.Port));
-    if (FOptions.MaxConnections < 1 || FOptions.IdleTimeoutSeconds < 0 || FOptions.ReadTimeoutMs < 1)
-        throw EServerError(QStringLiteral("connection limit and time-outs must be positive"));
+    if (FOptions.MaxConnections < 1 || FOptions.IdleTimeoutSeconds < 0 || FOptions.ReadTimeoutMs < 1 ||
+        FOptions.ReservedSlots < 0 || FOptions.MaxPerAddress < 1 || FOptions.SignOnTimeoutSeconds < 1 ||
+        FOptions.MaxConcurrentHashes < 1)
+        throw EServerError(QStringLiteral("connection limits and time-outs must be positive"));
+    SetMaxConcurrentHashes(FOptions.MaxConcurrentHashes);
     {
         // Fails early on a database that cannot be opened, and migrates it once
         // before sessions start.
@@ -141,7 +179,10 @@ void TServer::Start() {
             const int zero = 0; // "::" takes IPv4 clients as well
             ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
         }
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+        // A deep queue: a burst of clinicians connecting at once (the start of a
+        // clinic day) otherwise loses connection requests and waits for the
+        // client's retry, a second or more.
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
             lastError = QString::fromLocal8Bit(std::strerror(errno));
             ::close(fd);
             continue;
@@ -216,6 +257,42 @@ void TServer::Log(const QString& line) const {
     std::fflush(stderr);
 }
 
+int TServer::ConnectionsNotSignedOn() {
+    std::lock_guard<std::mutex> guard(FSlotMutex);
+    return FNotSignedOn;
+}
+
+QString TServer::Admit(const QString& host) {
+    std::lock_guard<std::mutex> guard(FSlotMutex);
+    // At least one slot stays open to sign on through, whatever is reserved.
+    const int notSignedOnCap = std::max(1, FOptions.MaxConnections - FOptions.ReservedSlots);
+    if (FActive.load() >= FOptions.MaxConnections)
+        return QStringLiteral("%1 connections open").arg(FOptions.MaxConnections);
+    if (FNotSignedOn >= notSignedOnCap)
+        return QStringLiteral("%1 connections not signed on").arg(notSignedOnCap);
+    int& fromHost = FNotSignedOnByHost[host];
+    if (fromHost >= FOptions.MaxPerAddress) {
+        return QStringLiteral("%1 connections not signed on from that address").arg(FOptions.MaxPerAddress);
+    }
+    ++fromHost;
+    ++FNotSignedOn;
+    ++FActive;
+    return QString();
+}
+
+void TServer::SignedOn(const QString& host) {
+    std::lock_guard<std::mutex> guard(FSlotMutex);
+    --FNotSignedOn;
+    if (--FNotSignedOnByHost[host] <= 0)
+        FNotSignedOnByHost.erase(host);
+}
+
+void TServer::Closed(const QString& host, bool signedOn) {
+    if (!signedOn)
+        SignedOn(host); // leaves the counts of connections not signed on
+    --FActive;
+}
+
 void TServer::AcceptLoop() {
     for (;;) {
         pollfd pf[2] = {{FListenFd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
@@ -228,16 +305,14 @@ void TServer::AcceptLoop() {
         const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue; // the peer gave up before we took it, or a transient shortage
-        if (FActive.load() >= FOptions.MaxConnections) {
-            Log(QStringLiteral("refused %1: %2 connections open")
-                    .arg(PeerText(fd))
-                    .arg(FOptions.MaxConnections));
+        const QString host = PeerHost(fd);
+        if (const QString why = Admit(host); !why.isEmpty()) {
+            Log(QStringLiteral("refused %1: %2").arg(PeerText(fd), why));
             ::close(fd);
             continue;
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        ++FActive;
         auto conn = std::make_unique<TConnection>();
         TConnection* self = conn.get();
         const int id = FNextSession++;
@@ -246,10 +321,10 @@ void TServer::AcceptLoop() {
             FConnections.push_back(std::move(conn));
         }
         try {
-            self->Thread = std::thread([this, fd, id, self] { Serve(fd, id, self); });
+            self->Thread = std::thread([this, fd, id, self, host] { Serve(fd, id, self, host); });
         } catch (const std::system_error&) {
             ::close(fd);
-            --FActive;
+            Closed(host, false);
             self->Done = true;
         }
     }
@@ -257,21 +332,24 @@ void TServer::AcceptLoop() {
     FListenFd = -1;
 }
 
-void TServer::Serve(int fd, int sessionId, TConnection* self) {
+void TServer::Serve(int fd, int sessionId, TConnection* self, const QString& host) {
     struct TEnd {
         TServer* Server;
         int Fd;
         TConnection* Self;
+        QString Host;
+        bool SignedOn = false;
         ~TEnd() {
             ::close(Fd);
-            --Server->FActive;
+            Server->Closed(Host, SignedOn);
             Self->Done = true;
         }
-    } end{this, fd, self};
+    } end{this, fd, self, host};
 
     const QString who = QStringLiteral("session %1").arg(sessionId);
     TSession session;
     session.Id = sessionId;
+    session.PeerAddress = host;
     std::unique_ptr<TStore> store;
     try {
         store = std::make_unique<TStore>(FOptions.DbPath);
@@ -286,34 +364,51 @@ void TServer::Serve(int fd, int sessionId, TConnection* self) {
     }
     Log(QStringLiteral("%1 connected from %2").arg(who, PeerText(fd)));
 
+    using TMs = std::chrono::milliseconds;
+    auto since = [](TClockSteady::time_point t) {
+        return std::chrono::duration_cast<TMs>(TClockSteady::now() - t).count();
+    };
     QByteArray buffer;
     bool draining = false; // skipping the rest of a damaged message
     qsizetype drained = 0;
-    auto lastActivity = TClockSteady::now();
+    // Three clocks that no trickle of bytes resets: the sign-on time from the
+    // connection, the idle time (between messages) from the last whole message
+    // or request to send again, and the read time from the first byte of the
+    // message being read.
+    const auto connectedAt = TClockSteady::now();
+    auto lastMessage = connectedAt;
+    auto messageSince = connectedAt;
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
     const qint64 readTimeoutMs =
         std::min<qint64>(FOptions.ReadTimeoutMs, qint64(session.IdleTimeoutSeconds) * 1000);
+    const qint64 signOnMs = qint64(FOptions.SignOnTimeoutSeconds) * 1000;
+    const qint64 idleMs = qint64(session.IdleTimeoutSeconds) * 1000;
 
     auto askResend = [&] {
         buffer.clear();
         draining = false;
         drained = 0;
-        lastActivity = TClockSteady::now();
+        lastMessage = TClockSteady::now(); // the client needs its time to send again
         return SendAll(fd, BuildReply(QString(), QLatin1String(wire::IncompleteRead)),
                        FOptions.ReadTimeoutMs);
     };
 
     while (!FStopping.load()) {
         const bool partial = draining || !buffer.isEmpty();
-        const qint64 limitMs = partial ? readTimeoutMs : qint64(session.IdleTimeoutSeconds) * 1000;
-        const qint64 elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(TClockSteady::now() - lastActivity).count();
-        const qint64 remaining = limitMs - elapsed;
-        if (remaining <= 0) {
-            if (!partial) {
-                Log(QStringLiteral("%1 closed: idle for %2 s").arg(who).arg(session.IdleTimeoutSeconds));
-                return;
-            }
+        const qint64 signOnLeft = end.SignedOn ? LLONG_MAX : signOnMs - since(connectedAt);
+        const qint64 idleLeft = partial ? LLONG_MAX : idleMs - since(lastMessage);
+        const qint64 readLeft = partial ? readTimeoutMs - since(messageSince) : LLONG_MAX;
+        if (signOnLeft <= 0) {
+            Log(QStringLiteral("%1 closed: not signed on within %2 s")
+                    .arg(who)
+                    .arg(FOptions.SignOnTimeoutSeconds));
+            return;
+        }
+        if (idleLeft <= 0) {
+            Log(QStringLiteral("%1 closed: idle for %2 s").arg(who).arg(session.IdleTimeoutSeconds));
+            return;
+        }
+        if (readLeft <= 0) {
             Log(QStringLiteral("%1 incomplete message after %2 ms, asked to resend")
                     .arg(who)
                     .arg(readTimeoutMs));
@@ -321,6 +416,7 @@ void TServer::Serve(int fd, int sessionId, TConnection* self) {
                 return;
             continue;
         }
+        const qint64 remaining = std::min({signOnLeft, idleLeft, readLeft});
         pollfd pf[2] = {{fd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
         const int r = ::poll(pf, 2, int(std::min<qint64>(remaining, INT_MAX)));
         if (r < 0 && errno == EINTR)
@@ -328,7 +424,7 @@ void TServer::Serve(int fd, int sessionId, TConnection* self) {
         if (r < 0 || (pf[1].revents & POLLIN))
             break;
         if (r == 0)
-            continue; // the time-out is handled at the top
+            continue; // the time-outs are handled at the top
         const ssize_t n = ::recv(fd, chunk.data(), size_t(chunk.size()), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
@@ -336,7 +432,8 @@ void TServer::Serve(int fd, int sessionId, TConnection* self) {
             Log(QStringLiteral("%1 closed by the client").arg(who));
             return;
         }
-        lastActivity = TClockSteady::now();
+        if (!partial)
+            messageSince = TClockSteady::now();
         const bool endByteArrived = std::memchr(chunk.constData(), wire::EndOfMessage, size_t(n)) != nullptr;
         if (draining) {
             drained += n;
@@ -378,7 +475,11 @@ void TServer::Serve(int fd, int sessionId, TConnection* self) {
             buffer.remove(0, res.Consumed);
             bool closeAfter = false;
             const QByteArray reply = Dispatch(session, *store, res.Message, closeAfter);
-            lastActivity = TClockSteady::now();
+            lastMessage = messageSince = TClockSteady::now();
+            if (!end.SignedOn && session.UserId != 0) {
+                SignedOn(host);
+                end.SignedOn = true;
+            }
             if (!SendAll(fd, reply, FOptions.ReadTimeoutMs)) {
                 Log(QStringLiteral("%1 closed: the reply could not be sent").arg(who));
                 return;
@@ -398,6 +499,8 @@ QByteArray TServer::Dispatch(TSession& session, TStore& store, const TWireMessag
                              bool& closeAfter) {
     const auto started = TClockSteady::now();
     const QString& name = message.Request.Name;
+    // A name is echoed only printable: a reply line may not carry the client's control bytes.
+    const QString shownName = LogName(name);
     bool ok = true;
     bool quiet = false;
     QByteArray reply;
@@ -413,39 +516,65 @@ QByteArray TServer::Dispatch(TSession& session, TStore& store, const TWireMessag
             reply = BuildReply(QStringLiteral("#BYE#"));
         } else {
             ok = false;
-            reply = BuildErrorReply(QStringLiteral("Command \"%1\" is not known to this server.").arg(name));
+            reply =
+                BuildErrorReply(QStringLiteral("Command \"%1\" is not known to this server.").arg(shownName));
         }
     } else {
         const TRoutineDef* def = TRoutineTable::Instance().Find(name);
         if (!def) {
             ok = false;
             reply = BuildErrorReply(
-                QStringLiteral("Remote procedure \"%1\" is not known to this server.").arg(name));
+                QStringLiteral("Remote procedure \"%1\" is not known to this server.").arg(shownName));
         } else if (!def->Context.isEmpty() && def->Context != session.Context) {
             ok = false;
             reply = BuildErrorReply(
                 QStringLiteral(
                     "Remote procedure \"%1\" is not available in the application context of this session.")
-                    .arg(name));
+                    .arg(shownName));
         } else if (def->NeedsSignOn && session.UserId == 0) {
             ok = false;
-            reply =
-                BuildErrorReply(QStringLiteral("Remote procedure \"%1\" needs a signed-on user.").arg(name));
+            reply = BuildErrorReply(
+                QStringLiteral("Remote procedure \"%1\" needs a signed-on user.").arg(shownName));
         } else {
             quiet = def->Sensitive;
+            // The store's own texts (and anything else unforeseen) stay in the
+            // server's log; the user gets a plain sentence.
+            auto failed = [&](const char* what) {
+                ok = false;
+                Log(QStringLiteral("session %1 \"%2\" failed: %3")
+                        .arg(session.Id)
+                        .arg(shownName, LogText(what)));
+                reply = BuildErrorReply(
+                    QStringLiteral(
+                        "The server could not complete \"%1\". The problem has been logged; please "
+                        "try again, and tell the system manager if it persists.")
+                        .arg(shownName));
+            };
             try {
                 TCallContext ctx{session, store, message.Request};
                 reply = BuildReply(def->Handler(ctx).join(QStringLiteral("\r\n")));
             } catch (const ERoutineError& e) {
                 ok = false;
                 reply = BuildErrorReply(e.Text);
+            } catch (const EStoreRefusal& e) {
+                ok = false;
+                reply = BuildErrorReply(Sentence(QString::fromStdString(e.what())));
             } catch (const std::exception& e) {
-                // EStoreError and anything else a handler lets through.
-                ok = false;
-                reply = BuildErrorReply(QString::fromLocal8Bit(e.what()));
+                failed(e.what());
             } catch (...) {
+                failed("unknown failure");
+            }
+            // Nothing of a record goes out before its opening is in the access log.
+            try {
+                accesslog::FileRecordOpenings(session, store);
+            } catch (const std::exception& e) {
+                Log(QStringLiteral("session %1 \"%2\" access log not written: %3")
+                        .arg(session.Id)
+                        .arg(shownName, LogText(e.what())));
                 ok = false;
-                reply = BuildErrorReply(QStringLiteral("Remote procedure \"%1\" failed.").arg(name));
+                reply = BuildErrorReply(
+                    QStringLiteral("The record cannot be opened now: the server could not note its opening. "
+                                   "Please try again, and tell the system manager if it persists."));
             }
         }
     }
@@ -454,7 +583,7 @@ QByteArray TServer::Dispatch(TSession& session, TStore& store, const TWireMessag
             std::chrono::duration_cast<std::chrono::milliseconds>(TClockSteady::now() - started).count();
         Log(QStringLiteral("session %1 \"%2\" %3 ms %4")
                 .arg(session.Id)
-                .arg(LogName(name))
+                .arg(shownName)
                 .arg(ms)
                 .arg(ok ? QStringLiteral("ok") : QStringLiteral("error")));
     }

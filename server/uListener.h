@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -28,11 +29,21 @@ struct TServerOptions {
     QString Bind = QStringLiteral("127.0.0.1");
     int Port = 9200; // 0: any free port, see TServer::Port()
     int MaxConnections = 64;
+    // Of MaxConnections, slots that connections not yet signed on never take, so
+    // that connections which cannot sign on cannot crowd out those that did.
+    int ReservedSlots = 16;
+    // Connections not yet signed on from one remote address at a time.
+    int MaxPerAddress = 8;
+    // Seconds from connecting to a completed sign-on; a connection that has not
+    // signed on by then is closed, whatever it sends meanwhile.
+    int SignOnTimeoutSeconds = 120;
+    // Code hashes (64 MiB each) running at once; further sign-ons wait their turn.
+    int MaxConcurrentHashes = 4;
     // Seconds a connection may stay silent. 0: the database's 'BROKER TIMEOUT',
     // else DefaultIdleTimeoutSeconds; a value given here overrides the database.
     int IdleTimeoutSeconds = 0;
-    // A message begun but not finished within this time (at most the idle
-    // time-out) is answered "send again".
+    // A message begun but not finished within this time from its first byte (at
+    // most the idle time-out), however it trickles in, is answered "send again".
     int ReadTimeoutMs = 30000;
     bool LogCalls = true; // one line per call on stderr
 };
@@ -60,6 +71,7 @@ public:
     quint16 Port() const { return FPort; }
     QString Address() const { return FOptions.Bind; }
     int ActiveConnections() const { return FActive.load(); }
+    int ConnectionsNotSignedOn();
     const TServerOptions& Options() const { return FOptions; }
 
 private:
@@ -68,7 +80,11 @@ private:
         std::atomic<bool> Done{false};
     };
     void AcceptLoop();
-    void Serve(int fd, int sessionId, TConnection* self);
+    void Serve(int fd, int sessionId, TConnection* self, const QString& host);
+    // Admits a new connection from host, or says why not (empty: admitted).
+    QString Admit(const QString& host);
+    void SignedOn(const QString& host);
+    void Closed(const QString& host, bool signedOn);
     QByteArray Dispatch(TSession& session, TStore& store, const TWireMessage& message, bool& closeAfter);
     void ReapFinished(bool all);
     void Log(const QString& line) const;
@@ -84,4 +100,7 @@ private:
     std::mutex FConnMutex;
     std::list<std::unique_ptr<TConnection>> FConnections;
     std::mutex FWaitMutex;
+    std::mutex FSlotMutex; // guards the two counts below
+    int FNotSignedOn = 0;
+    std::map<QString, int> FNotSignedOnByHost;
 };

@@ -102,13 +102,9 @@ QStringList CompEnt(TCallContext& ctx) {
         Refuse(QStringLiteral("The date of the complication may not be in the future."));
 
     try {
-        ctx.Store.InTransaction([&] {
-            const std::optional<TAcRecord> rec = FindAcRecord(ctx.Store, patientId);
-            if (!rec)
+        recshared::FileToRecord(ctx, patientId, QStringLiteral("the complication was not filed"), [&] {
+            if (!FindAcRecord(ctx.Store, patientId))
                 Refuse(QStringLiteral("The patient is not in the anticoagulation file."));
-            if (LockedByOther(*rec, ctx.Session.UserId))
-                Refuse(QStringLiteral("The record is in use by %1; the complication was not filed.")
-                           .arg(recshared::UserName(ctx.Store, rec->LockUserId)));
             AddComplication(ctx.Store, patientId, 0, *date, scoreValue, text, ctx.Session.UserId,
                             recdate::Now());
         });

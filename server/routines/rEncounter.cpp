@@ -162,7 +162,8 @@ QStringList QevSet(TCallContext& ctx) {
     CodeAndText(ctx.Literal(7), QStringLiteral("automatic secondary diagnosis"), e.AutoSecondaryCode,
                 e.AutoSecondaryText);
 
-    AddEncounter(ctx.Store, e, recdate::Now());
+    recshared::FileToRecord(ctx, e.PatientId, QStringLiteral("the encounter was not filed"),
+                            [&] { AddEncounter(ctx.Store, e, recdate::Now()); });
     return {QStringLiteral("1")};
 }
 

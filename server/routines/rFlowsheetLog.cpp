@@ -171,6 +171,7 @@ QStringList FlowsheetLog(TCallContext& ctx) {
     const qint64 patientId = patientText.toLongLong(&ok);
     if (!ok || patientId <= 0 || !FindPatient(ctx.Store, patientId))
         Fail(QStringLiteral("Patient \"%1\" is not known to this server.").arg(patientText));
+    accesslog::OpenRecord(ctx, patientId);
 
     const QString numberText = need("1").trimmed();
     const int entryNumber = numberText.toInt(&ok);
@@ -224,13 +225,9 @@ QStringList FlowsheetLog(TCallContext& ctx) {
     }
 
     const QDateTime now = recdate::Now();
-    ctx.Store.InTransaction([&] {
-        const auto rec = FindAcRecord(ctx.Store, patientId);
-        if (!rec)
+    recshared::FileToRecord(ctx, patientId, QStringLiteral("the flowsheet entry was not changed"), [&] {
+        if (!FindAcRecord(ctx.Store, patientId))
             Fail(QStringLiteral("The patient is not in the anticoagulation file."));
-        if (LockedByOther(*rec, ctx.Session.UserId))
-            Fail(QStringLiteral("The record is in use by %1; the flowsheet entry was not changed.")
-                     .arg(recshared::UserName(ctx.Store, rec->LockUserId)));
         const auto old = FindEntry(ctx.Store, patientId, entryNumber);
         if (!old)
             Fail(QStringLiteral(

@@ -71,13 +71,9 @@ QStringList Remind(TCallContext& ctx) {
         throw ERoutineError(QStringLiteral("The reminder needs a date."));
 
     try {
-        ctx.Store.InTransaction([&] {
-            const auto rec = FindAcRecord(ctx.Store, patientId);
-            if (!rec)
+        recshared::FileToRecord(ctx, patientId, QStringLiteral("the reminder was not set"), [&] {
+            if (!FindAcRecord(ctx.Store, patientId))
                 throw ERoutineError(QStringLiteral("The patient is not in the anticoagulation file."));
-            if (LockedByOther(*rec, ctx.Session.UserId))
-                throw ERoutineError(QStringLiteral("The record is in use by %1; the reminder was not set.")
-                                        .arg(recshared::UserName(ctx.Store, rec->LockUserId)));
             FileReminder(ctx.Store, patientId, date, lines);
         });
     } catch (const EStoreRefusal& e) {

@@ -2,10 +2,12 @@
 // signature, deletion, and the link between a note and the consult it answers.
 // A note is changed or deleted only by its author and only while unsigned; a
 // signed note is final. Signature codes arrive scrambled and are checked against
-// the stored hash; they are never kept or written anywhere.
-#include "rRoutines.h"
-#include "rSession.h"
+// the stored hash; they are never kept or written anywhere. Wrong codes count
+// towards a lockout of their own. Nothing is written to a note of a record that
+// another user holds locked.
+#include "rRecordShared.h"
 #include "uObscure.h"
+#include "uPieces.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uStoreClinical.h"
@@ -36,8 +38,9 @@ struct TNote {
 };
 
 std::optional<TNote> FindNoteRow(TStore& store, qint64 id) {
-    TStmt s = store.Prepare("SELECT id, patient_id, author_id, IFNULL(cosigner_id, 0), IFNULL(consult_id, 0), "
-                            "title, status FROM notes WHERE id = ?1");
+    TStmt s =
+        store.Prepare("SELECT id, patient_id, author_id, IFNULL(cosigner_id, 0), IFNULL(consult_id, 0), "
+                      "title, status FROM notes WHERE id = ?1");
     s.Bind(1, id);
     if (!s.Step())
         return std::nullopt;
@@ -76,7 +79,8 @@ QStringList NoteLines(const QVector<QPair<QString, QString>>& list) {
             Refuse(QStringLiteral("The note text has an unexpected subscript \"%1\".").arg(item.first));
         lines.append({m.captured(1).toInt(), item.second});
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList out;
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0 && lines.at(i).first == lines.at(i - 1).first)
@@ -86,10 +90,59 @@ QStringList NoteLines(const QVector<QPair<QString, QString>>& list) {
     return out;
 }
 
+// What one note may hold; beyond it the note is refused whole (see README).
+constexpr int kMaxNoteLines = 5000;
+constexpr qsizetype kMaxNoteCharacters = 250000;
+
+bool HasControl(const QString& t) {
+    for (const QChar c : t)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+// The lines as the other filers take text: printable, and within the size limit.
+void CheckNoteText(const QStringList& lines) {
+    qsizetype characters = 0;
+    for (const QString& l : lines)
+        characters += l.size();
+    if (lines.size() > kMaxNoteLines || characters > kMaxNoteCharacters)
+        Refuse(QStringLiteral("The note is too long: a note may have at most %1 lines and %2 characters "
+                              "(this one has %3 lines and %4 characters).")
+                   .arg(kMaxNoteLines)
+                   .arg(kMaxNoteCharacters)
+                   .arg(lines.size())
+                   .arg(characters));
+    for (int i = 0; i < lines.size(); ++i)
+        if (HasControl(lines.at(i)))
+            Refuse(QStringLiteral("Line %1 of the note contains a control character.").arg(i + 1));
+}
+
+struct TVisit {
+    QString Location, DateTime, Class;
+};
+
+// "location;date-time;class" as the note's visit: a location fit for one piece,
+// a date-time in the server's internal form and the class A or T.
+TVisit VisitParam(const QString& text) {
+    const QStringList p = text.split(QLatin1Char(';'));
+    if (p.size() != 3)
+        Refuse(QStringLiteral("The visit \"%1\" is not location;date-time;class.").arg(text));
+    TVisit v{p.at(0).trimmed(), p.at(1).trimmed(), p.at(2).trimmed()};
+    if (HasControl(v.Location) || v.Location.contains(QLatin1Char('^')) || v.Location.size() > 250)
+        Refuse(QStringLiteral("The visit location of the note is not valid."));
+    if (!IsServerDateText(v.DateTime))
+        Refuse(QStringLiteral("The visit date-time \"%1\" of the note is not valid.").arg(p.at(1)));
+    if (v.Class != QLatin1String("A") && v.Class != QLatin1String("T"))
+        Refuse(QStringLiteral("The visit class \"%1\" of the note is not valid.").arg(p.at(2)));
+    return v;
+}
+
 QStringList CreateRecord(TCallContext& ctx) {
     const qint64 patientId = PositiveId(ctx.Literal(0));
     if (!patientId || !FindPatient(ctx.Store, patientId))
         Refuse(QStringLiteral("The patient \"%1\" is not known.").arg(ctx.Literal(0)));
+    accesslog::OpenRecord(ctx, patientId);
     const QString title = ctx.Literal(1).trimmed();
     {
         TStmt s = ctx.Store.Prepare("SELECT 1 FROM note_titles WHERE name = ?1");
@@ -100,36 +153,45 @@ QStringList CreateRecord(TCallContext& ctx) {
     const QStringList lines = ctx.Count() > 5 ? NoteLines(ctx.List(5)) : QStringList();
     if (lines.isEmpty())
         Refuse(QStringLiteral("The note has no text."));
-    const QStringList visit = ctx.Literal(6).split(QLatin1Char(';'));
+    CheckNoteText(lines);
+    const TVisit visit = VisitParam(ctx.Literal(6));
     TNoteRow n;
     n.PatientId = patientId;
     n.AuthorId = ctx.Session.UserId;
     n.Title = title;
-    n.EncounterLocation = visit.value(0);
-    n.EncounterDateTime = visit.value(1);
-    n.EncounterClass = visit.value(2);
+    n.EncounterLocation = visit.Location;
+    n.EncounterDateTime = visit.DateTime;
+    n.EncounterClass = visit.Class;
     n.Lines = lines;
-    const qint64 id = InFiling(ctx.Store, [&] { return AddNote(ctx.Store, n, recdate::Now()); });
+    const qint64 id = recshared::FileToRecord(ctx, patientId, QStringLiteral("the note was not filed"),
+                                              [&] { return AddNote(ctx.Store, n, recdate::Now()); });
     return {QString::number(id)};
 }
 
 // ---- cosigners ----
 
+// A note of this title by this author is signed only with a cosigner named.
+bool NeedsCosigner(TStore& store, const QString& title, qint64 userId) {
+    TStmt s = store.Prepare("SELECT requires_cosignature FROM note_titles WHERE name = ?1");
+    TStmtScope scope{s};
+    s.Bind(1, title);
+    const bool titleNeeds = s.Step() && s.Int(0) != 0;
+    s.Reset();
+    return titleNeeds && !HasKey(store, userId, QStringLiteral("QWES"));
+}
+
 QStringList RequiresCosignature(TCallContext& ctx) {
     const QString title = ctx.Literal(0).trimmed();
     const qint64 asked = PositiveId(ctx.Literal(2));
     const qint64 userId = asked && FindUser(ctx.Store, asked) ? asked : ctx.Session.UserId;
-    TStmt s = ctx.Store.Prepare("SELECT requires_cosignature FROM note_titles WHERE name = ?1");
-    s.Bind(1, title);
-    const bool titleNeeds = s.Step() && s.Int(0) != 0;
-    const bool needs = titleNeeds && !HasKey(ctx.Store, userId, QStringLiteral("QWES"));
-    return {needs ? QStringLiteral("1") : QStringLiteral("0")};
+    return {NeedsCosigner(ctx.Store, title, userId) ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
 // The cosigner the user named last on a note, while that person may still cosign.
 QStringList DefaultCosigner(TCallContext& ctx) {
-    TStmt s = ctx.Store.Prepare("SELECT cosigner_id FROM notes WHERE author_id = ?1 AND cosigner_id IS NOT NULL "
-                                "ORDER BY updated_at DESC, id DESC LIMIT 1");
+    TStmt s =
+        ctx.Store.Prepare("SELECT cosigner_id FROM notes WHERE author_id = ?1 AND cosigner_id IS NOT NULL "
+                          "ORDER BY updated_at DESC, id DESC LIMIT 1");
     s.Bind(1, ctx.Session.UserId);
     if (s.Step()) {
         const qint64 id = s.Int(0);
@@ -150,7 +212,8 @@ QStringList Cosigners(TCallContext& ctx) {
         if (u.Id != ctx.Session.UserId && MayCosign(ctx.Store, u.Id) &&
             (backward ? u.Name.toUpper() < from : u.Name.toUpper() >= from))
             users.append(u);
-    std::sort(users.begin(), users.end(), [](const TUserRow& a, const TUserRow& b) { return a.Name < b.Name; });
+    std::sort(users.begin(), users.end(),
+              [](const TUserRow& a, const TUserRow& b) { return a.Name < b.Name; });
     if (backward)
         std::reverse(users.begin(), users.end());
     QStringList out;
@@ -174,6 +237,10 @@ QStringList UpdateRecord(TCallContext& ctx) {
             return {QStringLiteral("0^Only the author may change this note.")};
         if (note->Status != QLatin1String("UNSIGNED"))
             return {QStringLiteral("0^") + DeletedOrSigned(*note)};
+        const QString locked =
+            recshared::RecordLockRefusal(ctx, note->PatientId, QStringLiteral("the note was not changed"));
+        if (!locked.isEmpty())
+            return {QStringLiteral("0^") + locked};
         qint64 cosigner = note->CosignerId;
         std::optional<QString> location;
         const QVector<QPair<QString, QString>> empty;
@@ -218,31 +285,74 @@ QString SignatureCode(const QString& scrambled) {
     return UnobscureText(scrambled);
 }
 
-bool SignatureMatches(TCallContext& ctx, const QString& scrambled) {
+enum class ESignature { Right, Wrong, Locked };
+
+// Checks the signed-on user's code. Each check takes one attempt first, so that
+// guesses in parallel cannot test more codes than the lockout allows.
+ESignature CheckSignature(TCallContext& ctx, const QString& scrambled) {
     const QString code = SignatureCode(scrambled);
-    if (code.isEmpty())
-        return false;
     const std::optional<TUserRow> user = FindUser(ctx.Store, ctx.Session.UserId);
-    return user && !user->EsigHash.isEmpty() && CheckSignatureCode(*user, code);
+    if (code.isEmpty() || !user || user->EsigHash.isEmpty())
+        return ESignature::Wrong;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!TakeCodeAttempt(ctx.Store, user->Id, ECodeGuess::Signature, now))
+        return ESignature::Locked;
+    if (!CheckSignatureCode(*user, code))
+        return RecordCodeFailure(ctx.Store, user->Id, ECodeGuess::Signature, now) ? ESignature::Locked
+                                                                                  : ESignature::Wrong;
+    ClearCodeFailures(ctx.Store, user->Id, ECodeGuess::Signature);
+    return ESignature::Right;
+}
+
+QString SignatureLockedText(TStore& store) {
+    const int minutes = ServerParamInt(store, QStringLiteral("LOCKOUT MINUTES"), 20);
+    return QStringLiteral("Too many wrong electronic signature codes: signing is locked for %1 minute%2.")
+        .arg(minutes)
+        .arg(minutes == 1 ? QString() : QStringLiteral("s"));
 }
 
 QStringList SigCheck(TCallContext& ctx) {
-    return {SignatureMatches(ctx, ctx.Literal(0)) ? QStringLiteral("1") : QStringLiteral("0")};
+    return {CheckSignature(ctx, ctx.Literal(0)) == ESignature::Right ? QStringLiteral("1")
+                                                                     : QStringLiteral("0")};
 }
 
-// "0" when signed; otherwise "1^" and why, the note unchanged.
+// Why the note cannot be signed now; empty when it can.
+QString SignRefusal(TCallContext& ctx, const std::optional<TNote>& note) {
+    if (!note)
+        return QStringLiteral("The note does not exist.");
+    if (note->AuthorId != ctx.Session.UserId)
+        return QStringLiteral("Only the author may sign this note.");
+    if (note->Status != QLatin1String("UNSIGNED"))
+        return DeletedOrSigned(*note);
+    const QString locked =
+        recshared::RecordLockRefusal(ctx, note->PatientId, QStringLiteral("the note was not signed"));
+    if (!locked.isEmpty())
+        return locked;
+    if (note->CosignerId <= 0 && NeedsCosigner(ctx.Store, note->Title, note->AuthorId))
+        return QStringLiteral("This note needs a cosigner; choose one before signing it.");
+    return QString();
+}
+
+// "0" when signed; otherwise "1^" and why, the note unchanged. The code is
+// checked outside the filing transaction: its hash is slow and must not hold
+// the store's write lock, and a guess stays counted whatever the filing does.
 QStringList SignRecord(TCallContext& ctx) {
     const qint64 noteId = PositiveId(ctx.Literal(0));
+    auto find = [&] { return noteId ? FindNoteRow(ctx.Store, noteId) : std::nullopt; };
+    if (const QString why = SignRefusal(ctx, find()); !why.isEmpty())
+        return {QStringLiteral("1^") + why};
+    switch (CheckSignature(ctx, ctx.Literal(1))) {
+    case ESignature::Right:
+        break;
+    case ESignature::Wrong:
+        return {QStringLiteral("1^The electronic signature code is not correct.")};
+    case ESignature::Locked:
+        return {QStringLiteral("1^") + SignatureLockedText(ctx.Store)};
+    }
     return InFiling(ctx.Store, [&]() -> QStringList {
-        const std::optional<TNote> note = noteId ? FindNoteRow(ctx.Store, noteId) : std::nullopt;
-        if (!note)
-            return {QStringLiteral("1^The note does not exist.")};
-        if (note->AuthorId != ctx.Session.UserId)
-            return {QStringLiteral("1^Only the author may sign this note.")};
-        if (note->Status != QLatin1String("UNSIGNED"))
-            return {QStringLiteral("1^") + DeletedOrSigned(*note)};
-        if (!SignatureMatches(ctx, ctx.Literal(1)))
-            return {QStringLiteral("1^The electronic signature code is not correct.")};
+        const std::optional<TNote> note = find();
+        if (const QString why = SignRefusal(ctx, note); !why.isEmpty())
+            return {QStringLiteral("1^") + why};
         const QString now = IsoDateTime(recdate::Now());
         TStmt s = ctx.Store.Prepare(
             "UPDATE notes SET status = ?2, signed_by = ?3, signed_at = ?4, updated_at = ?4 WHERE id = ?1");
@@ -266,6 +376,10 @@ QStringList DeleteRecord(TCallContext& ctx) {
             return {QStringLiteral("1^Only the author may delete this note.")};
         if (note->Status != QLatin1String("UNSIGNED"))
             return {QStringLiteral("1^") + DeletedOrSigned(*note)};
+        const QString locked =
+            recshared::RecordLockRefusal(ctx, note->PatientId, QStringLiteral("the note was not deleted"));
+        if (!locked.isEmpty())
+            return {QStringLiteral("1^") + locked};
         TStmt s = ctx.Store.Prepare("UPDATE notes SET status = 'DELETED', updated_at = ?2 WHERE id = ?1");
         s.Bind(1, noteId);
         s.Bind(2, IsoDateTime(recdate::Now()));
@@ -279,8 +393,11 @@ QStringList DeleteRecord(TCallContext& ctx) {
 // Pending consults of the patient for the service: date^number^service - reason; "0" when none.
 QStringList PendingConsults(TCallContext& ctx) {
     const qint64 patientId = PositiveId(ctx.Literal(0));
-    TStmt s = ctx.Store.Prepare("SELECT id, requested_at, service, reason FROM consults WHERE patient_id = ?1 "
-                                "AND service = ?2 AND status = 'PENDING' ORDER BY requested_at, id");
+    if (patientId && FindPatient(ctx.Store, patientId))
+        accesslog::OpenRecord(ctx, patientId);
+    TStmt s =
+        ctx.Store.Prepare("SELECT id, requested_at, service, reason FROM consults WHERE patient_id = ?1 "
+                          "AND service = ?2 AND status = 'PENDING' ORDER BY requested_at, id");
     s.Bind(1, patientId);
     s.Bind(2, ctx.Literal(1).trimmed());
     QStringList out;
@@ -345,6 +462,9 @@ TLinkCheck CheckLink(TCallContext& ctx, qint64 noteId, qint64 consultId) {
         c.Problem = QStringLiteral("Only a signed note can complete a consult.");
     else if (c.Note->ConsultId > 0 && c.Note->ConsultId != consultId)
         c.Problem = QStringLiteral("The note is already linked to another consult.");
+    else
+        c.Problem = recshared::RecordLockRefusal(ctx, c.Note->PatientId,
+                                                 QStringLiteral("the consult was not linked"));
     if (!c.Problem.isEmpty())
         return c;
     TStmt s = ctx.Store.Prepare("SELECT patient_id, status FROM consults WHERE id = ?1");
@@ -372,7 +492,8 @@ QStringList Filer(TCallContext& ctx) {
     const QStringList p = ListValue(ctx, 1, QStringLiteral("(1)")).split(QLatin1Char('^'));
     static const QRegularExpression ref(QStringLiteral("^([0-9]+);JXV\\(123,$"));
     const QRegularExpressionMatch m = ref.match(p.value(3));
-    if (p.size() != 4 || p.at(0) != QLatin1String("8925") || p.at(1) != QLatin1String("1405") || !m.hasMatch())
+    if (p.size() != 4 || p.at(0) != QLatin1String("8925") || p.at(1) != QLatin1String("1405") ||
+        !m.hasMatch())
         return {QStringLiteral("[ERROR]^Only the consult reference (#1405) of a note can be filed here.")};
     const qint64 noteId = PositiveId(p.at(2));
     const qint64 consultId = PositiveId(m.captured(1));
@@ -396,8 +517,9 @@ QStringList ConComp(TCallContext& ctx) {
         if (!c.Problem.isEmpty())
             return {QStringLiteral("0^") + c.Problem};
         LinkNote(ctx.Store, noteId, consultId);
-        TStmt s = ctx.Store.Prepare("UPDATE consults SET status = 'COMPLETE', note_id = ?2, completed_by = ?3, "
-                                    "completed_at = ?4 WHERE id = ?1 AND status = 'PENDING'");
+        TStmt s =
+            ctx.Store.Prepare("UPDATE consults SET status = 'COMPLETE', note_id = ?2, completed_by = ?3, "
+                              "completed_at = ?4 WHERE id = ?1 AND status = 'PENDING'");
         s.Bind(1, consultId);
         s.Bind(2, noteId);
         s.Bind(3, ctx.Session.UserId);

@@ -120,14 +120,12 @@ QStringList Lock(TCallContext& ctx) {
 // Releases the caller's own lock, or another user's lock that the caller chose
 // from the clinic's locked records (see rUtilities): "1" when the caller holds
 // no lock on the record afterwards, "0^holder" when another user holds it
-// (left in place).
+// (left in place). The record this session works on stays as it was, whatever
+// the answer: unlocking neither opens nor changes it.
 QStringList Unlock(TCallContext& ctx) {
     const qint64 user = SignedOnUser(ctx);
     const QString working = ctx.Session.Vars.value(recshared::kCurrentPatient);
-    const qint64 patient = recshared::PatientParam(ctx, 0);
-    // Unlocking a record from the clinic list leaves the record this session works on as it was.
-    if (!working.isEmpty())
-        ctx.Session.Vars.insert(recshared::kCurrentPatient, working);
+    const qint64 patient = recshared::KnownPatientParam(ctx, 0);
     if (ReleaseOwnRecordLock(ctx.Store, patient, user))
         return {QStringLiteral("1")};
     if (utilities::ReleaseListedLock(ctx, patient, working.toLongLong()))

@@ -244,12 +244,10 @@ QStringList AddTop(TCallContext& ctx) {
     if (!ok || patientId <= 0 || !FindPatient(ctx.Store, patientId))
         Refuse(QStringLiteral("Patient \"%1\" is not known to this server.").arg(patientText));
 
+    accesslog::OpenRecord(ctx, patientId);
     try {
-        ctx.Store.InTransaction([&] {
+        recshared::FileToRecord(ctx, patientId, QStringLiteral("nothing was filed"), [&] {
             const auto stored = FindAcRecord(ctx.Store, patientId);
-            if (stored && LockedByOther(*stored, ctx.Session.UserId))
-                Refuse(QStringLiteral("The record is in use by %1; nothing was filed.")
-                           .arg(recshared::UserName(ctx.Store, stored->LockUserId)));
             const TRecordFiling f = ParseFiling(ctx, items, patientId, stored);
             FileRecord(ctx.Store, f, ctx.Session.UserId, recdate::Now());
         });
@@ -271,13 +269,10 @@ QStringList TErase(TCallContext& ctx) {
         return {QStringLiteral("0^Clinic \"%1\" is not defined on this server.").arg(clinicText)};
     if (!recshared::ClinicParametersSet(*clinic))
         return {QStringLiteral("0^The parameters of clinic %1 are not set up.").arg(clinic->Name)};
-    const int cancelled = ctx.Store.InTransaction([&] {
-        const auto rec = FindAcRecord(ctx.Store, patientId);
-        if (rec && LockedByOther(*rec, ctx.Session.UserId))
-            Refuse(QStringLiteral("The record is in use by %1; no appointment was cancelled.")
-                       .arg(recshared::UserName(ctx.Store, rec->LockUserId)));
-        return CancelScheduledAppointments(ctx.Store, patientId, clinic->Id, recdate::Today().addDays(1));
-    });
+    const int cancelled =
+        recshared::FileToRecord(ctx, patientId, QStringLiteral("no appointment was cancelled"), [&] {
+            return CancelScheduledAppointments(ctx.Store, patientId, clinic->Id, recdate::Today().addDays(1));
+        });
     return {QStringLiteral("1^%1 scheduled appointment(s) cancelled.").arg(cancelled)};
 }
 

@@ -40,7 +40,16 @@ QStringList CodeReply(qint64 user, bool refused, bool expired, const QString& me
             QStringLiteral("0")};
 }
 
-const QString kInvalidPair = QStringLiteral("Not a valid ACCESS CODE/VERIFY CODE pair.");
+// One answer for an unknown access code, a wrong verify code and a locked
+// account alike, so that no answer tells whether an access code exists.
+QString InvalidPairText(TStore& store) {
+    const int minutes = ServerParamInt(store, QStringLiteral("LOCKOUT MINUTES"), 20);
+    return QStringLiteral(
+               "Not a valid ACCESS CODE/VERIFY CODE pair. After repeated failures sign-on is refused "
+               "for %1 minute%2.")
+        .arg(minutes)
+        .arg(minutes == 1 ? QString() : QStringLiteral("s"));
+}
 
 // A hash of a code nobody has, so an unknown access code costs the same work as a known one.
 const QString& DummyHash(ECodeHashLevel level) {
@@ -57,6 +66,11 @@ const QString& DummyHash(ECodeHashLevel level) {
     return interactiveHash;
 }
 
+// The work of one code check whose answer is known already.
+void DummyCheck(ECodeHashLevel level, const QString& code) {
+    VerifyCode(DummyHash(level), code.isEmpty() ? QStringLiteral("X") : code);
+}
+
 QString LockedText(TStore& store) {
     const int minutes = ServerParamInt(store, QStringLiteral("LOCKOUT MINUTES"), 20);
     return QStringLiteral("Too many failed sign-on attempts: this account is locked for %1 minute%2. "
@@ -66,26 +80,28 @@ QString LockedText(TStore& store) {
 }
 
 // The user's only or default division, when there is one to take without asking.
-void TakeDefaultDivision(TCallContext& ctx, qint64 userId) {
+qint64 DefaultDivision(TCallContext& ctx, qint64 userId) {
     const QList<TDivisionRow> divisions = UserDivisions(ctx.Store, userId);
-    ctx.Session.DivisionId = 0;
-    if (divisions.size() == 1) {
-        ctx.Session.DivisionId = divisions.first().Id;
-        return;
-    }
+    if (divisions.size() == 1)
+        return divisions.first().Id;
+    qint64 id = 0;
     for (const TDivisionRow& d : divisions)
         if (d.IsDefault)
-            ctx.Session.DivisionId = d.Id;
+            id = d.Id;
+    return id;
 }
 
+// The session is signed on only once everything the sign-on writes is on file:
+// a store failure leaves it as it was.
 void CompleteSignOn(TCallContext& ctx, qint64 userId) {
     const QDateTime now = QDateTime::currentDateTime();
+    const qint64 division = DefaultDivision(ctx, userId);
+    RecordSuccessfulSignon(ctx.Store, userId, now);
     ctx.Session.UserId = userId;
     ctx.Session.SignedOnAt = now;
     ctx.Session.Context.clear();
+    ctx.Session.DivisionId = division;
     ctx.Session.Vars.remove(kPendingChange);
-    TakeDefaultDivision(ctx, userId);
-    RecordSuccessfulSignon(ctx.Store, userId, now);
 }
 
 // The user signing on or changing the verify code: signed on, or pending a change.
@@ -138,25 +154,29 @@ QStringList AvCode(TCallContext& ctx) {
     const QString verify = semi < 0 ? QString() : plain.mid(semi + 1).toUpper();
     const ECodeHashLevel level = CodeHashLevel(st);
 
+    // Every refusal below costs two code checks, as a right pair does: neither
+    // the answer nor its time tells an unknown access code from a locked account.
     std::optional<TUserRow> user;
     if (!access.isEmpty())
         user = FindUserByAccessCode(st, access);
     if (!user) {
-        // Two hash checks, as for a known access code: the time taken tells nothing.
-        VerifyCode(DummyHash(level), access.isEmpty() ? QStringLiteral("X") : access);
-        VerifyCode(DummyHash(level), verify.isEmpty() ? QStringLiteral("X") : verify);
-        return CodeReply(0, false, false, kInvalidPair);
+        DummyCheck(level, access);
+        DummyCheck(level, verify);
+        return CodeReply(0, false, false, InvalidPairText(st));
     }
     const QDateTime now = QDateTime::currentDateTime();
-    if (IsLockedOut(*user, now))
-        return CodeReply(0, true, false, LockedText(st));
-    if (!CheckVerifyCode(*user, verify)) {
-        if (RecordFailedSignon(st, user->Id, now))
-            return CodeReply(0, true, false, LockedText(st));
-        return CodeReply(0, false, false, kInvalidPair);
+    if (!TakeCodeAttempt(st, user->Id, ECodeGuess::SignOn, now)) {
+        DummyCheck(level, verify);
+        return CodeReply(0, false, false, InvalidPairText(st));
     }
-    if (user->Disabled)
+    if (!CheckVerifyCode(*user, verify)) {
+        RecordCodeFailure(st, user->Id, ECodeGuess::SignOn, now);
+        return CodeReply(0, false, false, InvalidPairText(st));
+    }
+    if (user->Disabled) {
+        ClearCodeFailures(st, user->Id, ECodeGuess::SignOn);
         return CodeReply(0, true, false, QStringLiteral("This account has been disabled."));
+    }
     if (VerifyCodeExpired(*user, now.date())) {
         RecordSuccessfulSignon(st, user->Id, now);
         ctx.Session.UserId = 0;
@@ -169,6 +189,13 @@ QStringList AvCode(TCallContext& ctx) {
 
 QStringList Refuse(const QString& why) {
     return {QStringLiteral("1"), why};
+}
+
+QString ChangeLockedText(TStore& store) {
+    const int minutes = ServerParamInt(store, QStringLiteral("LOCKOUT MINUTES"), 20);
+    return QStringLiteral("Too many wrong verify codes: changing the verify code is locked for %1 minute%2.")
+        .arg(minutes)
+        .arg(minutes == 1 ? QString() : QStringLiteral("s"));
 }
 
 QStringList ChangeVerify(TCallContext& ctx) {
@@ -192,8 +219,16 @@ QStringList ChangeVerify(TCallContext& ctx) {
     const std::optional<TUserRow> user = FindUser(st, userId);
     if (!user || user->Disabled)
         return Refuse(QStringLiteral("This account has been disabled."));
-    if (!CheckVerifyCode(*user, oldCode))
+    // The old code is a guess like any other: counted, and locked on its own.
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!TakeCodeAttempt(st, userId, ECodeGuess::VerifyChange, now))
+        return Refuse(ChangeLockedText(st));
+    if (!CheckVerifyCode(*user, oldCode)) {
+        if (RecordCodeFailure(st, userId, ECodeGuess::VerifyChange, now))
+            return Refuse(ChangeLockedText(st));
         return Refuse(QStringLiteral("The current VERIFY code is not correct."));
+    }
+    ClearCodeFailures(st, userId, ECodeGuess::VerifyChange);
     if (newCode == oldCode)
         return Refuse(QStringLiteral("The new code is the same as the current one."));
     if (newCode != confirm)

@@ -81,6 +81,8 @@ QStringList Patient(TCallContext& ctx) {
     const std::optional<TPatientRow> p = id > 0 ? FindPatient(ctx.Store, id) : std::nullopt;
     if (!p)
         return {QStringLiteral("0")};
+    // The start of every record's reading: the patient's name and identification number go out here.
+    accesslog::OpenRecord(ctx, p->Id);
     const QDateTime now = recdate::Now();
     QStringList pieces{QString::number(p->Id),
                        p->Name,

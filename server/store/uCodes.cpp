@@ -4,6 +4,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -26,7 +29,86 @@ QString CheckCharacters(const QString& code) {
     }
     return QString();
 }
+// A first-come, first-served gate: ticket t may run while fewer than the limit
+// of the tickets before it are still running. Waiting costs no memory beyond
+// the waiting thread, so a burst of sign-ons queues instead of allocating.
+class THashGate {
+public:
+    void SetLimit(int n) {
+        std::lock_guard<std::mutex> guard(FMutex);
+        FLimit = n < 1 ? 1 : n;
+        FChanged.notify_all();
+    }
+    int Limit() {
+        std::lock_guard<std::mutex> guard(FMutex);
+        return FLimit;
+    }
+    void Enter() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        const quint64 ticket = FNext++;
+        FChanged.wait(lock, [&] { return ticket < FDone + quint64(FLimit); });
+        FPeak = std::max(FPeak, ++FRunning);
+    }
+    void Leave() {
+        std::lock_guard<std::mutex> guard(FMutex);
+        ++FDone;
+        --FRunning;
+        FChanged.notify_all();
+    }
+    int Peak() {
+        std::lock_guard<std::mutex> guard(FMutex);
+        return FPeak;
+    }
+    void ResetPeak() {
+        std::lock_guard<std::mutex> guard(FMutex);
+        FPeak = FRunning;
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    quint64 FNext = 0, FDone = 0;
+    int FRunning = 0, FPeak = 0;
+    int FLimit = DefaultConcurrentHashes;
+};
+
+THashGate& Gate() {
+    static THashGate gate;
+    return gate;
+}
+
+std::atomic<quint64> g_hashes{0};
+
+struct THashTurn {
+    THashTurn() {
+        Gate().Enter();
+        ++g_hashes;
+    }
+    ~THashTurn() { Gate().Leave(); }
+    THashTurn(const THashTurn&) = delete;
+    THashTurn& operator=(const THashTurn&) = delete;
+};
 } // namespace
+
+void SetMaxConcurrentHashes(int n) {
+    Gate().SetLimit(n);
+}
+
+int MaxConcurrentHashes() {
+    return Gate().Limit();
+}
+
+quint64 CodeHashCount() {
+    return g_hashes.load();
+}
+
+int PeakConcurrentHashes() {
+    return Gate().Peak();
+}
+
+void ResetPeakConcurrentHashes() {
+    Gate().ResetPeak();
+}
 
 void InitCodes() {
     static std::once_flag once;
@@ -47,6 +129,7 @@ QString HashCode(const QString& code, ECodeHashLevel level) {
     QByteArray u = code.toUtf8();
     const bool min = level == ECodeHashLevel::Min;
     char out[crypto_pwhash_STRBYTES];
+    const THashTurn turn;
     const int rc = crypto_pwhash_str(out, u.constData(), size_t(u.size()),
                                      min ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                      min ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
@@ -66,6 +149,7 @@ bool VerifyCode(const QString& hash, const QString& code) {
         return false;
     const QByteArray h = hash.toLatin1();
     QByteArray u = code.toUtf8();
+    const THashTurn turn;
     const bool ok = crypto_pwhash_str_verify(h.constData(), u.constData(), size_t(u.size())) == 0;
     sodium_memzero(u.data(), size_t(u.size()));
     return ok;

@@ -460,6 +460,30 @@ CREATE TABLE lock_releases (
 );
 CREATE INDEX lock_releases_patient ON lock_releases(patient_id, released_at);
 )SQL",
+
+        // 8: wrong verify codes at a change and wrong electronic signature codes,
+        // each counted and locked on its own; and who opened which patient's record
+        R"SQL(
+ALTER TABLE users ADD COLUMN cvc_failed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN cvc_locked_until TEXT;
+ALTER TABLE users ADD COLUMN esig_failed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE users ADD COLUMN esig_locked_until TEXT;
+CREATE TABLE record_access (
+    id INTEGER PRIMARY KEY,
+    patient_id INTEGER NOT NULL REFERENCES patients(id),
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    opened_at TEXT NOT NULL,
+    address TEXT NOT NULL DEFAULT '',       -- the connection's remote address
+    workstation TEXT NOT NULL DEFAULT '',   -- the name the client gave for itself
+    routine TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX record_access_patient ON record_access(patient_id, opened_at);
+CREATE INDEX record_access_user ON record_access(user_id, opened_at);
+CREATE TRIGGER record_access_kept_update BEFORE UPDATE ON record_access
+BEGIN SELECT RAISE(ABORT, 'the record access log cannot be changed'); END;
+CREATE TRIGGER record_access_kept_delete BEFORE DELETE ON record_access
+BEGIN SELECT RAISE(ABORT, 'the record access log cannot be changed'); END;
+)SQL",
     };
     return m;
 }

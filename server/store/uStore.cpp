@@ -2,7 +2,27 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace {
+// Waits for another connection's write in short steps, for about 30 s in all.
+// SQLite's own time-out handler sleeps up to 100 ms between tries, so with many
+// sessions filing at once some wait many times longer than others, and fail.
+int BusyWait(void*, int tries) {
+    constexpr int kMaxTries = 10 + 20 + 5990; // 10 x 1 ms, 20 x 2 ms, then 5 ms
+    if (tries >= kMaxTries)
+        return 0;
+    sqlite3_sleep(tries < 10 ? 1 : tries < 30 ? 2 : 5);
+    return 1;
+}
+
+// SQLite's memory statistics take one process-wide mutex on every allocation,
+// which makes all sessions' statements wait on each other; tolvad reads none.
+void ConfigureSqliteOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 [[noreturn]] void Fail(sqlite3* db, const char* what) {
     throw EStoreError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
@@ -49,30 +69,42 @@ QString TStmt::Text(int col) const {
         return QString();
     return QString::fromUtf8(p, sqlite3_column_bytes(FStmt, col));
 }
-qint64 TStmt::Int(int col) const { return sqlite3_column_int64(FStmt, col); }
-double TStmt::Real(int col) const { return sqlite3_column_double(FStmt, col); }
-bool TStmt::IsNull(int col) const { return sqlite3_column_type(FStmt, col) == SQLITE_NULL; }
+qint64 TStmt::Int(int col) const {
+    return sqlite3_column_int64(FStmt, col);
+}
+double TStmt::Real(int col) const {
+    return sqlite3_column_double(FStmt, col);
+}
+bool TStmt::IsNull(int col) const {
+    return sqlite3_column_type(FStmt, col) == SQLITE_NULL;
+}
 void TStmt::Reset() {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
 }
 
-TStore::TStore(const QString& path) : FPath(path) {
+TStore::TStore(const QString& path, EStoreMode mode) : FPath(path) {
+    ConfigureSqliteOnce();
     const QByteArray p = path.toUtf8();
-    if (sqlite3_open_v2(p.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    const bool readOnly = mode == EStoreMode::ReadOnly;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(p.constData(), &FDb, flags, nullptr) != SQLITE_OK) {
         std::string msg = FDb ? sqlite3_errmsg(FDb) : "out of memory";
         sqlite3_close(FDb);
         FDb = nullptr;
         throw EStoreError("cannot open database " + p.toStdString() + ": " + msg);
     }
-    sqlite3_busy_timeout(FDb, 10000);
+    sqlite3_busy_handler(FDb, BusyWait, nullptr);
     sqlite3_extended_result_codes(FDb, 1);
     try {
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
+        if (!readOnly) {
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=NORMAL");
+        }
         Exec("PRAGMA foreign_keys=ON");
-        MigrateStore(*this);
+        if (!readOnly)
+            MigrateStore(*this);
     } catch (...) {
         // The destructor does not run for a constructor that throws.
         for (auto& kv : FCache)
@@ -113,10 +145,18 @@ void TStore::Exec(const char* sql) {
     }
 }
 
-qint64 TStore::LastInsertId() const { return sqlite3_last_insert_rowid(FDb); }
-int TStore::Changes() const { return sqlite3_changes(FDb); }
-void TStore::Begin() { Exec("BEGIN IMMEDIATE"); }
-void TStore::Commit() { Exec("COMMIT"); }
+qint64 TStore::LastInsertId() const {
+    return sqlite3_last_insert_rowid(FDb);
+}
+int TStore::Changes() const {
+    return sqlite3_changes(FDb);
+}
+void TStore::Begin() {
+    Exec("BEGIN IMMEDIATE");
+}
+void TStore::Commit() {
+    Exec("COMMIT");
+}
 void TStore::Rollback() {
     if (!sqlite3_get_autocommit(FDb))
         sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -39,8 +39,8 @@ public:
     TStmt& Bind(int index, int value) { return Bind(index, qint64(value)); }
     TStmt& Bind(int index, double value);
     TStmt& BindNull(int index);
-    bool Step();  // true while a row is available
-    void Run();   // steps to the end (statements without rows)
+    bool Step();                 // true while a row is available
+    void Run();                  // steps to the end (statements without rows)
     QString Text(int col) const; // 0-based
     qint64 Int(int col) const;
     double Real(int col) const;
@@ -51,10 +51,14 @@ private:
     sqlite3_stmt* FStmt = nullptr;
 };
 
+enum class EStoreMode {
+    ReadWrite, // creates the file if needed and brings the schema to the current version
+    ReadOnly,  // an existing file as it is, never written (a read-only file, a check)
+};
+
 class TStore {
 public:
-    // Opens (creating if needed) and brings the schema to the current version.
-    explicit TStore(const QString& path);
+    explicit TStore(const QString& path, EStoreMode mode = EStoreMode::ReadWrite);
     ~TStore();
     TStore(const TStore&) = delete;
     TStore& operator=(const TStore&) = delete;

@@ -297,25 +297,99 @@ bool IsLockedOut(const TUserRow& user, const QDateTime& now) {
     return user.LockedUntil.isValid() && now < user.LockedUntil;
 }
 
-bool RecordFailedSignon(TStore& store, qint64 userId, const QDateTime& now) {
-    const int attempts = ServerParamInt(store, QStringLiteral("LOCKOUT ATTEMPTS"), 5);
+namespace {
+// The columns of each kind of guess; fixed texts, so each statement is cached once.
+struct TGuessSql {
+    const char* Read;
+    const char* Take;
+    const char* Lock;
+    const char* Clear;
+};
+
+const TGuessSql& GuessSql(ECodeGuess kind) {
+    static const TGuessSql signOn{"SELECT failed_signons, IFNULL(locked_until, '') FROM users WHERE id = ?",
+                                  "UPDATE users SET failed_signons = failed_signons + 1 WHERE id = ?",
+                                  "UPDATE users SET failed_signons = 0, locked_until = ? WHERE id = ?",
+                                  "UPDATE users SET failed_signons = 0, locked_until = NULL WHERE id = ?"};
+    static const TGuessSql change{"SELECT cvc_failed, IFNULL(cvc_locked_until, '') FROM users WHERE id = ?",
+                                  "UPDATE users SET cvc_failed = cvc_failed + 1 WHERE id = ?",
+                                  "UPDATE users SET cvc_failed = 0, cvc_locked_until = ? WHERE id = ?",
+                                  "UPDATE users SET cvc_failed = 0, cvc_locked_until = NULL WHERE id = ?"};
+    static const TGuessSql signature{
+        "SELECT esig_failed, IFNULL(esig_locked_until, '') FROM users WHERE id = ?",
+        "UPDATE users SET esig_failed = esig_failed + 1 WHERE id = ?",
+        "UPDATE users SET esig_failed = 0, esig_locked_until = ? WHERE id = ?",
+        "UPDATE users SET esig_failed = 0, esig_locked_until = NULL WHERE id = ?"};
+    switch (kind) {
+    case ECodeGuess::SignOn:
+        return signOn;
+    case ECodeGuess::VerifyChange:
+        return change;
+    case ECodeGuess::Signature:
+        break;
+    }
+    return signature;
+}
+
+struct TGuessState {
+    int Failed = 0;
+    QDateTime LockedUntil;
+};
+
+TGuessState ReadGuessState(TStore& store, qint64 userId, ECodeGuess kind) {
+    TStmt s = store.Prepare(GuessSql(kind).Read);
+    TStmtScope sScope{s};
+    s.Bind(1, userId);
+    if (!s.Step())
+        throw EStoreRefusal(QStringLiteral("no user with the number %1").arg(userId));
+    return TGuessState{int(s.Int(0)), DateTimeOf(s.Text(1))};
+}
+
+int LockoutAttempts(TStore& store) {
+    const int n = ServerParamInt(store, QStringLiteral("LOCKOUT ATTEMPTS"), 5);
+    return n > 0 ? n : 5;
+}
+} // namespace
+
+bool TakeCodeAttempt(TStore& store, qint64 userId, ECodeGuess kind, const QDateTime& now) {
+    const int attempts = LockoutAttempts(store);
+    return InFiling(store, [&] {
+        const TGuessState g = ReadGuessState(store, userId, kind);
+        if (g.LockedUntil.isValid() && now < g.LockedUntil)
+            return false;
+        // Attempts taken but not yet decided count as failures until they are
+        // decided, so a burst of guesses gets no more than the allowance.
+        if (g.Failed >= attempts)
+            return false;
+        store.Prepare(GuessSql(kind).Take).Bind(1, userId).Run();
+        return true;
+    });
+}
+
+bool RecordCodeFailure(TStore& store, qint64 userId, ECodeGuess kind, const QDateTime& now) {
+    const int attempts = LockoutAttempts(store);
     const int minutes = ServerParamInt(store, QStringLiteral("LOCKOUT MINUTES"), 20);
     return InFiling(store, [&] {
-        store.Prepare("UPDATE users SET failed_signons = failed_signons + 1 WHERE id = ?")
-            .Bind(1, userId)
-            .Run();
-        TStmt s = store.Prepare("SELECT failed_signons FROM users WHERE id = ?");
-        TStmtScope sScope{s};
-        s.Bind(1, userId);
-        if (!s.Step() || s.Int(0) < attempts)
+        const TGuessState g = ReadGuessState(store, userId, kind);
+        if (g.LockedUntil.isValid() && now < g.LockedUntil)
+            return true;
+        if (g.Failed < attempts)
             return false;
-        s.Reset();
-        store.Prepare("UPDATE users SET failed_signons = 0, locked_until = ? WHERE id = ?")
-            .Bind(1, IsoDateTime(now.addSecs(qint64(minutes) * 60)))
+        store.Prepare(GuessSql(kind).Lock)
+            .Bind(1, IsoDateTime(now.addSecs(qint64(minutes > 0 ? minutes : 20) * 60)))
             .Bind(2, userId)
             .Run();
         return true;
     });
+}
+
+void ClearCodeFailures(TStore& store, qint64 userId, ECodeGuess kind) {
+    store.Prepare(GuessSql(kind).Clear).Bind(1, userId).Run();
+}
+
+QDateTime CodeGuessLockedUntil(TStore& store, qint64 userId, ECodeGuess kind, const QDateTime& now) {
+    const TGuessState g = ReadGuessState(store, userId, kind);
+    return g.LockedUntil.isValid() && now < g.LockedUntil ? g.LockedUntil : QDateTime();
 }
 
 void RecordSuccessfulSignon(TStore& store, qint64 userId, const QDateTime& now) {

@@ -80,10 +80,24 @@ bool CheckVerifyCode(const TUserRow& user, const QString& code);
 bool CheckSignatureCode(const TUserRow& user, const QString& code);
 bool VerifyCodeExpired(const TUserRow& user, const QDate& today);
 
-// Sign-on lockout: after "LOCKOUT ATTEMPTS" failures in a row the account is
-// refused for "LOCKOUT MINUTES". RecordFailedSignon returns true when it locked the account.
-bool IsLockedOut(const TUserRow& user, const QDateTime& now);
-bool RecordFailedSignon(TStore& store, qint64 userId, const QDateTime& now);
+// Lockout of code guesses: after "LOCKOUT ATTEMPTS" wrong codes in a row the
+// kind of guess is refused for "LOCKOUT MINUTES". Sign-on, the old verify code
+// of a change, and the electronic signature code each count on their own.
+enum class ECodeGuess { SignOn, VerifyChange, Signature };
+// Takes one attempt before a code is checked, in one write transaction, so that
+// parallel guesses can never test more codes than the attempts allow. False when
+// the kind is locked or every attempt is taken: the code must not be checked.
+bool TakeCodeAttempt(TStore& store, qint64 userId, ECodeGuess kind, const QDateTime& now);
+// After a wrong code (its attempt already taken): locks the kind once the
+// attempts are used up. True when it is locked now.
+bool RecordCodeFailure(TStore& store, qint64 userId, ECodeGuess kind, const QDateTime& now);
+// After a right code: the count of that kind starts again.
+void ClearCodeFailures(TStore& store, qint64 userId, ECodeGuess kind);
+// Until when the kind is locked; null when it is not.
+QDateTime CodeGuessLockedUntil(TStore& store, qint64 userId, ECodeGuess kind, const QDateTime& now);
+
+bool IsLockedOut(const TUserRow& user, const QDateTime& now); // sign-on
+// Clears the sign-on failures and lock and notes the time of the sign-on.
 void RecordSuccessfulSignon(TStore& store, qint64 userId, const QDateTime& now);
 
 // Security keys and options must exist in security_keys / options.

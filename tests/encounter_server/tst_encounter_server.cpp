@@ -1,10 +1,10 @@
 // The encounter routines against tolvad running in-process: the service-connection
 // summary and questions, and the encounter filing, which lands whole under the
 // signed-on user or not at all.
-#include "uSignedOnClient.h"
 #include "rRoutines.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
+#include "uSignedOnClient.h"
 #include "uStoreClinical.h"
 #include "uStoreUsers.h"
 #include "uTestRegistry.h"
@@ -198,6 +198,31 @@ private slots:
         p[param] = value;
         QVERIFY(!c->Error(rpc::QevSet, p).isEmpty());
         QCOMPARE(EncounterCount(), before);
+    }
+
+    // The encounter is a filing like any other: not on a record another user holds.
+    void refusedOnARecordLockedByAnother() {
+        {
+            TStore store(FServer->DbPath());
+            TClinicRow clinic;
+            clinic.Name = QStringLiteral("ANTICOAG");
+            TAcRecord r;
+            r.PatientId = FVeteran;
+            r.ClinicId = AddClinic(store, clinic);
+            SaveAcRecord(store, r, kNow);
+            QVERIFY(TakeRecordLock(store, FVeteran, FBen, kNow));
+        }
+        auto c = Anna();
+        const qint64 before = EncounterCount();
+        const QString error = c->Error(rpc::QevSet, Filing());
+        QVERIFY2(error.contains(QLatin1String("in use by NURSE,BEN")), qPrintable(error));
+        QCOMPARE(EncounterCount(), before);
+        {
+            TStore store(FServer->DbPath());
+            ReleaseRecordLock(store, FVeteran);
+        }
+        QCOMPARE(c->Call(rpc::QevSet, Filing()), QStringList{"1"});
+        QCOMPARE(EncounterCount(), before + 1);
     }
 };
 

@@ -27,7 +27,7 @@ QString Id(qint64 id) {
 const QString kTitle = QStringLiteral("ANTICOAGULATION INTAKE NOTE");
 
 struct TSeed {
-    qint64 Anna = 0, Ben = 0, Carl = 0, Patient = 0, Other = 0, Consult = 0, OtherConsult = 0;
+    qint64 Anna = 0, Ben = 0, Carl = 0, Dan = 0, Patient = 0, Other = 0, Consult = 0, OtherConsult = 0;
 };
 
 qint64 NewUser(TStore& store, const QString& name, const QString& access, const QString& verify,
@@ -51,6 +51,7 @@ TSeed Seed(const QString& path) {
     s.Anna = NewUser(store, "CLINICIAN,ANNA", "ANNA123", "VERIFY123", {"PROVIDER"});
     s.Ben = NewUser(store, "DOCTOR,BEN", "BEN123", "VERIFY456", {"PROVIDER", "QWES"});
     s.Carl = NewUser(store, "DOCTOR,CARL", "CARL123", "VERIFY789", {"PROVIDER", "QWES"});
+    s.Dan = NewUser(store, "DOCTOR,DAN", "DAN123", "VERIFY321", {"PROVIDER", "QWES"});
     TPatientRow p;
     p.Name = QStringLiteral("PATIENT,ONE");
     p.Sex = QStringLiteral("F");
@@ -131,6 +132,21 @@ class TestNotesServer : public QObject {
         return c.First(rpc::CreateRecord, {Id(patient), kTitle, "", "", "", "LOC;3240314.1;A"},
                        Text({"Line one", "Line two"}), 5);
     }
+    qint64 NoteCount() {
+        TStore store(FServer->DbPath());
+        TStmt s = store.Prepare("SELECT COUNT(*) FROM notes");
+        return s.Step() ? s.Int(0) : -1;
+    }
+    // The server's error text of a call; empty when it succeeded.
+    static QString Error(TNoteClient& c, const char* name, const QStringList& literals,
+                         const QVector<QPair<QString, QString>>& list = {}, int listAt = -1) {
+        try {
+            c.Call(name, literals, list, listAt);
+        } catch (const EBrokerError& e) {
+            return e.Message();
+        }
+        return QString();
+    }
     QString Status(const QString& noteId) {
         TStore store(FServer->DbPath());
         TStmt s = store.Prepare("SELECT status FROM notes WHERE id = ?1");
@@ -186,7 +202,7 @@ private slots:
         QCOMPARE(c->First(rpc::RequiresCosignature, {kTitle, "0", Id(FSeed.Ben)}), QStringLiteral("0"));
         // Cosigners: providers with the signing key, from the typed letters on, never the caller.
         const QStringList list = c->Call(rpc::GetCosigners, {"DOCTOR,C", "1", ""});
-        QCOMPARE(list, QStringList{Id(FSeed.Carl) + "^DOCTOR,CARL^"});
+        QCOMPARE(list, (QStringList{Id(FSeed.Carl) + "^DOCTOR,CARL^", Id(FSeed.Dan) + "^DOCTOR,DAN^"}));
         QVERIFY(!Ben()->Call(rpc::GetCosigners, {"", "1", ""}).join("\n").contains("DOCTOR,BEN"));
     }
 
@@ -251,6 +267,113 @@ private slots:
         QCOMPARE(Status(note), QStringLiteral("DELETED"));
         QVERIFY(anna->First(rpc::SignRecord, {note, ObscureText("Sig-ANNA123")}).startsWith("1^"));
         QCOMPARE(Status(note), QStringLiteral("DELETED"));
+    }
+
+    // Note text as the other filers take it, within its documented size, and a visit that is one.
+    void createRefusesBadTextOrVisit_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("visit");
+        QTest::addColumn<QString>("error");
+        const QString visit = QStringLiteral("LOC;3240314.1;A");
+        QTest::newRow("NUL") << QStringList{"Line one", QStringLiteral("a") + QChar(0) + "b"} << visit
+                             << "Line 2 of the note contains a control character.";
+        QTest::newRow("escape") << QStringList{"a\x1b[2Jb"} << visit << "control character";
+        QTest::newRow("tab") << QStringList{"a\tb"} << visit << "control character";
+        QTest::newRow("too many characters")
+            << QStringList(260, QString(1000, QLatin1Char('x'))) << visit
+            << "at most 5000 lines and 250000 characters (this one has 260 lines and 260000 characters)";
+        QTest::newRow("too many lines") << QStringList(5001, QStringLiteral("x")) << visit << "too long";
+        QTest::newRow("visit without its pieces") << QStringList{"x"} << "LOC"
+                                                  << "location;date-time;class";
+        QTest::newRow("visit date") << QStringList{"x"} << "LOC;03/14/2024;A"
+                                    << "date-time";
+        QTest::newRow("visit class") << QStringList{"x"} << "LOC;3240314.1;Q"
+                                     << "class";
+        QTest::newRow("visit location") << QStringList{"x"} << "L^C;3240314.1;A"
+                                        << "location";
+    }
+    void createRefusesBadTextOrVisit() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, visit);
+        QFETCH(QString, error);
+        auto anna = Anna();
+        const qint64 before = NoteCount();
+        const QString got =
+            Error(*anna, rpc::CreateRecord, {Id(FSeed.Patient), kTitle, "", "", "", visit}, Text(lines), 5);
+        QVERIFY2(got.contains(error), qPrintable(got));
+        QCOMPARE(NoteCount(), before);
+    }
+
+    // No note of a record that another user holds locked is created, changed, signed or deleted.
+    void notesOfALockedRecordStayAsTheyAre() {
+        auto anna = Anna();
+        const QString note = Create(*anna, FSeed.Other);
+        {
+            TStore store(FServer->DbPath());
+            TClinicRow clinic;
+            clinic.Name = QStringLiteral("ANTICOAG");
+            TAcRecord r;
+            r.PatientId = FSeed.Other;
+            r.ClinicId = AddClinic(store, clinic);
+            SaveAcRecord(store, r, Now());
+            QVERIFY(TakeRecordLock(store, FSeed.Other, FSeed.Carl, Now()));
+        }
+        const qint64 before = NoteCount();
+        const QString created =
+            Error(*anna, rpc::CreateRecord, {Id(FSeed.Other), kTitle, "", "", "", "LOC;3240314.1;A"},
+                  Text({"x"}), 5);
+        QVERIFY2(created.contains(QLatin1String("in use by DOCTOR,CARL")), qPrintable(created));
+        QCOMPARE(NoteCount(), before);
+        QVERIFY(
+            anna->First(rpc::UpdateRecord, {note}, {{"(1202)", Id(FSeed.Anna)}, {"(1208)", Id(FSeed.Ben)}}, 1)
+                .startsWith("0^The record is in use by DOCTOR,CARL"));
+        QVERIFY(anna->First(rpc::SignRecord, {note, ObscureText("Sig-ANNA123")})
+                    .startsWith("1^The record is in use"));
+        QVERIFY(anna->First(rpc::DeleteRecord, {note}).startsWith("1^The record is in use"));
+        QCOMPARE(Status(note), QStringLiteral("UNSIGNED"));
+        {
+            TStore store(FServer->DbPath());
+            ReleaseRecordLock(store, FSeed.Other);
+        }
+        QCOMPARE(anna->First(rpc::DeleteRecord, {note}), QStringLiteral("0"));
+    }
+
+    // A note whose title needs a cosigner from its author is not signed without one.
+    void cosignerNeededBeforeSigning() {
+        auto anna = Anna();
+        const QString note = Create(*anna, FSeed.Patient);
+        QVERIFY(
+            anna->First(rpc::SignRecord, {note, ObscureText("Sig-ANNA123")}).contains("needs a cosigner"));
+        QCOMPARE(Status(note), QStringLiteral("UNSIGNED"));
+        QCOMPARE(anna->First(rpc::UpdateRecord, {note},
+                             {{"(1202)", Id(FSeed.Anna)}, {"(1208)", Id(FSeed.Ben)}}, 1),
+                 note);
+        QCOMPARE(anna->First(rpc::SignRecord, {note, ObscureText("Sig-ANNA123")}), QStringLiteral("0"));
+        // An author with the signing key needs none.
+        auto ben = Ben();
+        const QString own = Create(*ben, FSeed.Patient);
+        QCOMPARE(ben->First(rpc::SignRecord, {own, ObscureText("Sig-BEN123")}), QStringLiteral("0"));
+        QCOMPARE(Status(own), QStringLiteral("SIGNED"));
+    }
+
+    // Wrong signature codes count with a lockout of their own: then even the right one is refused.
+    void signatureGuessesLockOut() {
+        auto dan = std::make_unique<TNoteClient>(*FServer, "DAN123;VERIFY321");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(dan->First(rpc::SigCheck, {ObscureText(QStringLiteral("Guess-%1").arg(i))}),
+                     QStringLiteral("0"));
+        QCOMPARE(dan->First(rpc::SigCheck, {ObscureText("Sig-DAN123")}), QStringLiteral("0"));
+        const QString note = Create(*dan, FSeed.Patient);
+        QVERIFY(dan->First(rpc::SignRecord, {note, ObscureText("Sig-DAN123")}).contains("locked"));
+        QCOMPARE(Status(note), QStringLiteral("UNSIGNED"));
+        {
+            TStore store(FServer->DbPath());
+            store.Prepare("UPDATE users SET esig_locked_until = '2000-01-01T00:00:00' WHERE id = ?")
+                .Bind(1, FSeed.Dan)
+                .Run();
+        }
+        QCOMPARE(dan->First(rpc::SigCheck, {ObscureText("Sig-DAN123")}), QStringLiteral("1"));
+        QCOMPARE(dan->First(rpc::SignRecord, {note, ObscureText("Sig-DAN123")}), QStringLiteral("0"));
     }
 };
 

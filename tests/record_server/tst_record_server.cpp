@@ -6,10 +6,10 @@
 #include "mInrSeries.h"
 #include "mRecordDates.h"
 #include "rRoutines.h"
-#include "uSignedOnClient.h"
 #include "uRecordDates.h"
 #include "uRecordSeed.h"
 #include "uRoutines.h"
+#include "uSignedOnClient.h"
 #include "uTestRegistry.h"
 #include "uTolvadInProcess.h"
 
@@ -204,6 +204,18 @@ private slots:
         QVERIFY(AcRecordLocked(RecordOf(*a, FSeed.Enrolled), &holder));
         QCOMPARE(holder, QStringLiteral("NURSE,BEN"));
         QCOMPARE(b->Call(rpc::Unlock, {patient}), QStringList{"1"});
+    }
+
+    // A refused unlock leaves the session as it was: it does not become the record worked on.
+    void refusedUnlockChangesNothing() {
+        auto a = Anna();
+        const QString patient = Id(FSeed.Enrolled);
+        QCOMPARE(a->Error(rpc::Lock, {patient + "^" + Id(FSeed.Anna)}), QString());
+        auto b = Ben();
+        QCOMPARE(b->Call(rpc::Unlock, {patient}), QStringList{QStringLiteral("0^CLINICIAN,ANNA")});
+        QVERIFY(
+            b->Error(rpc::OutInr, {QString()}).contains(QLatin1String("No patient record has been read")));
+        QCOMPARE(a->Call(rpc::Unlock, {patient}), QStringList{"1"});
     }
 
     void addressAndPhones() {

@@ -248,7 +248,8 @@ private slots:
             << QByteArray("ZZTEST CONTEXT") << "ZZTEST CONTEXT\" is not available";
         QTest::newRow("routine's own failure")
             << QByteArray("ZZTEST FAIL") << "The record is locked by another user.";
-        QTest::newRow("store failure") << QByteArray("ZZTEST STORE") << "no such table";
+        QTest::newRow("store failure")
+            << QByteArray("ZZTEST STORE") << "The server could not complete \"ZZTEST STORE\".";
         QTest::newRow("unknown") << QByteArray("ZZTEST NONE") << "ZZTEST NONE\" is not known";
         QTest::newRow("sensitive routine") << QByteArray("ZZTEST SECRET") << "";
     }
@@ -290,6 +291,7 @@ private slots:
     void connectionLimit() {
         TServerOptions o = InProcessOptions();
         o.MaxConnections = 2;
+        o.ReservedSlots = 0;
         TTolvadInProcess server(o);
         server.Start();
         TBrokerTestClient a, b, extra;

@@ -1,6 +1,7 @@
 // The sign-on routines called through the routine table against a temporary store.
 #include "rRoutines.h"
 #include "rSession.h"
+#include "uCodes.h"
 #include "uObscure.h"
 #include "uRoutines.h"
 #include "uStoreUsers.h"
@@ -167,15 +168,15 @@ private slots:
                  QString::number(f.User));
         QCOMPARE(f.Failures(), 0);
         f.Session.UserId = 0;
-        for (int i = 1; i <= 4; ++i)
+        for (int i = 1; i <= 5; ++i)
             f.SignOn(QStringLiteral("ANNA123"), QStringLiteral("WRONG0001"));
-        const QStringList fifth = f.SignOn(QStringLiteral("ANNA123"), QStringLiteral("WRONG0001"));
-        QCOMPARE(fifth[0], QStringLiteral("0"));
-        QCOMPARE(fifth[1], QStringLiteral("1"));
-        QVERIFY2(fifth[3].contains(QLatin1String("locked for 20 minutes")), qPrintable(fifth[3]));
-        // Locked: even the right codes are refused.
+        QVERIFY(FindUser(*f.Store, f.User)->LockedUntil > QDateTime::currentDateTime());
+        // Locked: even the right codes are refused, answered as any wrong pair.
         const QStringList locked = f.SignOn(QStringLiteral("ANNA123"), QStringLiteral("VERIFY123"));
-        QCOMPARE(locked[1], QStringLiteral("1"));
+        QCOMPARE(locked[0], QStringLiteral("0"));
+        QCOMPARE(locked[1], QStringLiteral("0"));
+        QVERIFY2(locked[3].contains(QLatin1String("Not a valid ACCESS CODE/VERIFY CODE pair")),
+                 qPrintable(locked[3]));
         QCOMPARE(f.Session.UserId, 0);
         // Once the time is up the account works again.
         f.Store->Prepare("UPDATE users SET locked_until = ? WHERE id = ?")
@@ -192,10 +193,71 @@ private slots:
         QStringList l;
         for (int i = 0; i < 5; ++i)
             l = f.SignOn(QStringLiteral("ANNA123"), QStringLiteral("WRONG0001"));
-        QVERIFY(l[3].contains(QLatin1String("locked for 3 minutes")));
+        QVERIFY(l[3].contains(QLatin1String("refused for 3 minutes")));
         const QDateTime until = FindUser(*f.Store, f.User)->LockedUntil;
         QVERIFY(until > QDateTime::currentDateTime().addSecs(170) &&
                 until < QDateTime::currentDateTime().addSecs(190));
+    }
+
+    // A locked account and an unknown access code give the same answer for the same work,
+    // so that no number of tries tells an attacker that an access code exists.
+    void lockedAnswersAsUnknown() {
+        TFixture f;
+        auto attempt = [&](const QString& access, const QString& verify, quint64& hashes) {
+            const quint64 before = CodeHashCount();
+            const QStringList l = f.SignOn(access, verify);
+            hashes = CodeHashCount() - before;
+            return l;
+        };
+        quint64 unknownWork = 0, lockedWork = 0, wrongWork = 0;
+        attempt(QStringLiteral("NOBODY2"), QStringLiteral("VERIFY123"),
+                unknownWork); // makes the stand-in hash
+        const QStringList unknown =
+            attempt(QStringLiteral("NOBODY1"), QStringLiteral("VERIFY123"), unknownWork);
+        for (int i = 0; i < 5; ++i)
+            attempt(QStringLiteral("ANNA123"), QStringLiteral("WRONG0001"), wrongWork);
+        QVERIFY(FindUser(*f.Store, f.User)->LockedUntil.isValid());
+        const QStringList locked =
+            attempt(QStringLiteral("ANNA123"), QStringLiteral("VERIFY123"), lockedWork);
+        QCOMPARE(locked, unknown);
+        QCOMPARE(lockedWork, unknownWork);
+        QCOMPARE(wrongWork, unknownWork);
+        // Five more tries at an unknown code still answer the same.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt(QStringLiteral("NOBODY1"), QStringLiteral("WRONG0001"), unknownWork), unknown);
+    }
+
+    // The session is signed on only once the sign-on is on file.
+    void signOnWhoseWriteFailsLeavesTheSessionOut() {
+        TFixture f;
+        f.Store->Exec("CREATE TRIGGER no_signon BEFORE UPDATE OF last_signon ON users "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        QVERIFY_THROWS_EXCEPTION(EStoreError,
+                                 f.SignOn(QStringLiteral("ANNA123"), QStringLiteral("VERIFY123")));
+        QCOMPARE(f.Session.UserId, 0);
+        QCOMPARE(f.Session.DivisionId, 0);
+        QVERIFY_THROWS_EXCEPTION(ERoutineError, f.Call(rpc::GetUserInfo));
+    }
+
+    // Old verify codes guessed through the change count with a lockout of their own.
+    void verifyChangeGuessesLockOut() {
+        TFixture f;
+        QCOMPARE(f.SignOn(QStringLiteral("ANNA123"), QStringLiteral("VERIFY123"))[0],
+                 QString::number(f.User));
+        QStringList l;
+        for (int i = 0; i < 5; ++i)
+            l = f.Cvc(QStringLiteral("GUESS%1AA").arg(i), QStringLiteral("NEWCODE99"),
+                      QStringLiteral("NEWCODE99"));
+        QCOMPARE(l.value(0), QStringLiteral("1"));
+        QVERIFY2(l.value(1).contains(QLatin1String("locked")), qPrintable(l.value(1)));
+        // The right old code is refused now, and the code is unchanged.
+        l = f.Cvc(QStringLiteral("VERIFY123"), QStringLiteral("NEWCODE99"), QStringLiteral("NEWCODE99"));
+        QCOMPARE(l.value(0), QStringLiteral("1"));
+        QVERIFY(CheckVerifyCode(*FindUser(*f.Store, f.User), QStringLiteral("VERIFY123")));
+        // Sign-on has a count of its own and is not locked by it.
+        f.Session = TSession();
+        QCOMPARE(f.SignOn(QStringLiteral("ANNA123"), QStringLiteral("VERIFY123"))[0],
+                 QString::number(f.User));
     }
 
     void disabledUserRefused() {

@@ -1,7 +1,10 @@
+#include "uStoreAccess.h"
 #include "uStoreFixture.h"
 #include "uTestRegistry.h"
 
 #include <QFile>
+
+#include <tuple>
 
 class TestStoreAdmin : public QObject {
     Q_OBJECT
@@ -155,6 +158,76 @@ private slots:
         }
         r = RunTolvad({QStringLiteral("check"), broken});
         QVERIFY(r.Code != 0);
+    }
+
+    // A check reads only: it works on a file nobody may write, and leaves it as it was.
+    void checkReadsAReadOnlyFile() {
+        const QString ro = FFix.Dir.filePath(QStringLiteral("readonly.db"));
+        TRunResult r = RunTolvad({QStringLiteral("backup"), Db(), ro});
+        QVERIFY2(r.Code == 0, qPrintable(r.Err));
+        const QByteArray before = [&] {
+            QFile f(ro);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        QVERIFY(QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        r = RunTolvad({QStringLiteral("check"), ro});
+        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY2(r.Code == 0, qPrintable(r.Err + r.Out));
+        QVERIFY2(r.Out.contains(QLatin1String(": ok")), qPrintable(r.Out));
+        QFile f(ro);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // The access log by patient (number or identification number) and by user, oldest first.
+    void accessLogByPatientAndUser() {
+        qint64 user = 0, other = 0;
+        {
+            auto s = FFix.Open();
+            TUserRow u;
+            u.Name = QStringLiteral("AUDIT,ALMA");
+            user = AddUser(*s, u, QDateTime::currentDateTime());
+            TPatientRow p;
+            p.Name = QStringLiteral("ROE,RITA");
+            p.Sex = QStringLiteral("F");
+            p.Ssn = QStringLiteral("666000002");
+            other = AddPatient(*s, p, QDateTime::currentDateTime());
+            const QDateTime t(QDate(2024, 3, 14), QTime(9, 30));
+            for (const auto& [patient, at, ws] :
+                 {std::tuple{FPatient, t, QStringLiteral("ws-1")},
+                  std::tuple{other, t.addSecs(60), QStringLiteral("ws\n^2")},
+                  std::tuple{FPatient, t.addSecs(120), QStringLiteral("ws-3")}}) {
+                TRecordAccess a;
+                a.PatientId = patient;
+                a.UserId = user;
+                a.OpenedAt = at;
+                a.Address = QStringLiteral("10.0.0.7");
+                a.Workstation = ws;
+                a.Routine = QStringLiteral("PLOV PATIENT");
+                AddRecordAccess(*s, a);
+            }
+        }
+        TRunResult r = RunTolvad(
+            {QStringLiteral("access-log"), Db(), QStringLiteral("--patient"), QStringLiteral("666000001")});
+        QVERIFY2(r.Code == 0, qPrintable(r.Err));
+        const QString id = QString::number(FPatient);
+        QCOMPARE(r.Out,
+                 QStringLiteral("2024-03-14 09:30:00^%1^AUDIT,ALMA^%2^DOE,JANE^10.0.0.7^ws-1^PLOV PATIENT\n"
+                                "2024-03-14 09:32:00^%1^AUDIT,ALMA^%2^DOE,JANE^10.0.0.7^ws-3^PLOV PATIENT\n")
+                     .arg(user)
+                     .arg(id));
+        r = RunTolvad(
+            {QStringLiteral("access-log"), Db(), QStringLiteral("--user"), QStringLiteral("AUDIT,ALMA")});
+        QVERIFY2(r.Code == 0, qPrintable(r.Err));
+        const QStringList lines = r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(1).contains(QStringLiteral("^ROE,RITA^10.0.0.7^ws??2^")), qPrintable(lines.at(1)));
+        r = RunTolvad({QStringLiteral("access-log"), Db()});
+        QCOMPARE(r.Code, 2);
+        r = RunTolvad(
+            {QStringLiteral("access-log"), Db(), QStringLiteral("--user"), QStringLiteral("NOBODY,HERE")});
+        QCOMPARE(r.Code, 2);
     }
 };
 TESSALINE_TEST(TestStoreAdmin)

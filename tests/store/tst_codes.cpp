@@ -131,23 +131,53 @@ private slots:
         QCOMPARE(why.isEmpty(), ok);
     }
 
+    void lockoutAfterRepeatedFailures_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("sign-on") << int(ECodeGuess::SignOn);
+        QTest::newRow("verify code change") << int(ECodeGuess::VerifyChange);
+        QTest::newRow("electronic signature") << int(ECodeGuess::Signature);
+    }
     void lockoutAfterRepeatedFailures() {
+        QFETCH(int, kind);
+        const auto k = ECodeGuess(kind);
         TStoreFixture f;
         auto s = f.Open();
         SetServerParam(*s, QStringLiteral("LOCKOUT ATTEMPTS"), QStringLiteral("3"));
         SetServerParam(*s, QStringLiteral("LOCKOUT MINUTES"), QStringLiteral("10"));
         const qint64 a = AddNamed(*s, "ANDERSEN,MARIA");
         const QDateTime t(QDate(2024, 3, 14), QTime(9, 0));
-        QVERIFY(!RecordFailedSignon(*s, a, t));
-        QVERIFY(!RecordFailedSignon(*s, a, t));
-        QVERIFY(RecordFailedSignon(*s, a, t));
-        auto u = FindUser(*s, a);
-        QVERIFY(IsLockedOut(*u, t.addSecs(9 * 60)));
-        QVERIFY(!IsLockedOut(*u, t.addSecs(10 * 60)));
-        RecordSuccessfulSignon(*s, a, t.addSecs(11 * 60));
-        u = FindUser(*s, a);
-        QCOMPARE(u->FailedSignons, 0);
-        QVERIFY(!u->LockedUntil.isValid());
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(TakeCodeAttempt(*s, a, k, t));
+            QVERIFY(!RecordCodeFailure(*s, a, k, t));
+        }
+        QVERIFY(TakeCodeAttempt(*s, a, k, t));
+        QVERIFY(RecordCodeFailure(*s, a, k, t));
+        QVERIFY(!TakeCodeAttempt(*s, a, k, t.addSecs(9 * 60)));
+        QCOMPARE(CodeGuessLockedUntil(*s, a, k, t), t.addSecs(10 * 60));
+        // Each kind counts and locks on its own.
+        for (int other = 0; other < 3; ++other)
+            if (other != kind)
+                QVERIFY(TakeCodeAttempt(*s, a, ECodeGuess(other), t));
+        QVERIFY(TakeCodeAttempt(*s, a, k, t.addSecs(10 * 60)));
+        ClearCodeFailures(*s, a, k);
+        QVERIFY(!CodeGuessLockedUntil(*s, a, k, t).isValid());
+    }
+
+    // Attempts taken and not yet decided count: a burst never tests more codes than allowed.
+    void attemptsInFlightCount() {
+        TStoreFixture f;
+        auto s = f.Open();
+        SetServerParam(*s, QStringLiteral("LOCKOUT ATTEMPTS"), QStringLiteral("3"));
+        const qint64 a = AddNamed(*s, "ANDERSEN,MARIA");
+        const QDateTime t(QDate(2024, 3, 14), QTime(9, 0));
+        int taken = 0;
+        for (int i = 0; i < 10; ++i)
+            taken += TakeCodeAttempt(*s, a, ECodeGuess::SignOn, t) ? 1 : 0;
+        QCOMPARE(taken, 3);
+        RecordSuccessfulSignon(*s, a, t); // one of them was right
+        QVERIFY(TakeCodeAttempt(*s, a, ECodeGuess::SignOn, t));
+        const auto u = FindUser(*s, a);
+        QVERIFY(!IsLockedOut(*u, t));
     }
 
     void keysOptionsDivisionsSelection() {

@@ -44,13 +44,22 @@ void TBrokerTestClient::Close() {
     FPending.clear();
 }
 
-bool TBrokerTestClient::Connect(quint16 port, const char* host) {
+bool TBrokerTestClient::Connect(quint16 port, const char* host, const char* from) {
     Close();
     FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (FFd < 0)
         return false;
     const int one = 1;
     ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        if (::bind(FFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            Close();
+            return false;
+        }
+    }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);

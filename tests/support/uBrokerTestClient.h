@@ -30,7 +30,8 @@ public:
     TBrokerTestClient(const TBrokerTestClient&) = delete;
     TBrokerTestClient& operator=(const TBrokerTestClient&) = delete;
 
-    bool Connect(quint16 port, const char* host = "127.0.0.1");
+    // from: the local address to connect from (any 127.x.y.z on loopback), to act as another machine.
+    bool Connect(quint16 port, const char* host = "127.0.0.1", const char* from = nullptr);
     bool Send(const QByteArray& bytes);
     // Reads one whole reply within timeoutMs; Received stays false otherwise.
     TWireReply ReadReply(int timeoutMs = 10000);

@@ -460,6 +460,10 @@ CREATE TABLE lock_releases (
 );
 CREATE INDEX lock_releases_patient ON lock_releases(patient_id, released_at);
 )SQL",
+
+        // 8: the longest interval between two INRs that time in range still counts
+        "ALTER TABLE clinics ADD COLUMN ttr_gap_days INTEGER NOT NULL DEFAULT 56 "
+        "CHECK (ttr_gap_days BETWEEN 1 AND 3650);",
     };
     return m;
 }

@@ -2,6 +2,7 @@
 // figures over twelve months and the whole record, and the clinic's mean with
 // the patients under 65 %, on a database seeded for the cases.
 #include "rRoutines.h"
+#include "rTtrCalls.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uSignedOnClient.h"
@@ -178,6 +179,35 @@ private slots:
                               QString::number(FSeed.Half) + "^ADAMS,AMY^1111^50.0^30"}));
         QCOMPARE(a->Call(rpc::TslClinicTtr, {QString::number(FSeed.South) + ";SOUTH ANTICOAG"}),
                  QStringList{"^0^0^^56^65"});
+    }
+
+    // The client's reading of the replies as tolvad writes them.
+    void clientReadsTheReplies() {
+        auto a = Anna();
+        const TPatientTtr t = ParsePatientTtr(a->Call(rpc::TslTtr, {QString::number(FSeed.Low)}));
+        QVERIFY(t.Valid);
+        QCOMPARE(t.Year.Percent.value_or(-1), 33.3);
+        QCOMPARE(t.Year.DaysCounted, 10);
+        QCOMPARE(t.Year.From, kToday.addYears(-1));
+        QCOMPARE(t.Year.Until, kToday);
+        QCOMPARE(t.Whole.Percent.value_or(-1), 77.8);
+        QCOMPARE(t.Whole.IntervalsLeftOut, 1);
+        QCOMPARE(t.Whole.From, kToday.addDays(-400));
+        QCOMPARE(t.GapDays, 56);
+        QVERIFY(!ParsePatientTtr(a->Call(rpc::TslTtr, {QString::number(FSeed.Empty)})).Whole.Percent);
+
+        const TClinicTtr c = ParseClinicTtr(a->Call(rpc::TslClinicTtr, {QString::number(FSeed.Main)}));
+        QVERIFY(c.Valid);
+        QCOMPARE(c.MeanPercent.value_or(-1), 62.1);
+        QCOMPARE(c.PatientsCounted, 4);
+        QCOMPARE(c.PatientsUnder, 2);
+        QCOMPARE(c.ShareUnderPercent.value_or(-1), 50.0);
+        QCOMPARE(c.ThresholdPercent, 65);
+        QCOMPARE(c.Under.size(), 2);
+        QCOMPARE(c.Under.first().PatientId, QString::number(FSeed.Low));
+        QCOMPARE(c.Under.first().LastFour, QStringLiteral("2222"));
+        QCOMPARE(c.Under.first().DaysCounted, 10);
+        QVERIFY(!ParseClinicTtr(a->Call(rpc::TslClinicTtr, {QString::number(FSeed.South)})).MeanPercent);
     }
 
     void theGapIsTheClinics() {

@@ -3,6 +3,7 @@
 // the patients under 65 %, on a database seeded for the cases.
 #include "rRoutines.h"
 #include "rTtrCalls.h"
+#include "uAdmin.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uSignedOnClient.h"
@@ -221,6 +222,24 @@ private slots:
         QCOMPARE(TtrGapDays(store, FSeed.South), 56);
         QVERIFY_THROWS_EXCEPTION(EStoreRefusal, SetTtrGapDays(store, FSeed.Main, 0));
         QVERIFY_THROWS_EXCEPTION(EStoreRefusal, SetTtrGapDays(store, 9999, 56));
+        QCOMPARE(TtrGapDays(store, FSeed.Main), 56);
+    }
+
+    // The clinic sets its gap from the admin command line.
+    void gapFromTheCommandLine() {
+        const QString db = FServer->DbPath();
+        const QString main = QString::number(FSeed.Main);
+        QCOMPARE(RunAdminCommand({"set-ttr-gap", db, main, "90"}), 0);
+        {
+            TStore store(db);
+            QCOMPARE(TtrGapDays(store, FSeed.Main), 90);
+        }
+        QCOMPARE(RunAdminCommand({"set-ttr-gap", db, main, "0"}), 2);
+        QCOMPARE(RunAdminCommand({"set-ttr-gap", db, main, "ten"}), 2);
+        QCOMPARE(RunAdminCommand({"set-ttr-gap", db, "999", "30"}), 2);
+        QCOMPARE(RunAdminCommand({"set-ttr-gap", db, main}), 2);
+        QCOMPARE(RunAdminCommand({"set-ttr-gap", db, main, "56"}), 0);
+        TStore store(db);
         QCOMPARE(TtrGapDays(store, FSeed.Main), 56);
     }
 

@@ -75,6 +75,9 @@ inline constexpr const char* PtAppt = "PLOV2 PTAPPT";
 inline constexpr const char* NoAct = "PLOV2 NOACT";
 inline constexpr const char* GetPt = "PLOV1 GETPT";
 inline constexpr const char* Unlock = "PLOV1 UNLOCK";
+// time in therapeutic range: routines of our own, in their own namespace
+inline constexpr const char* TslTtr = "TSL TTR";
+inline constexpr const char* TslClinicTtr = "TSL CLINIC TTR";
 
 // names the server knows besides its routines
 inline constexpr const char* AppContext = "PLOV ANTICOAGULATION CONTEXT";

@@ -5,6 +5,7 @@
 #include "uDemo.h"
 #include "uStoreAccess.h"
 #include "uStoreClinical.h"
+#include "uStoreTtr.h"
 
 #include <QFileInfo>
 
@@ -42,6 +43,7 @@ const char* const kAdminUsage =
     "  tolvad access-log FILE --patient PATIENT    tolvad access-log FILE --user USER\n"
     "  tolvad backup FILE DEST\n"
     "  tolvad check FILE\n"
+    "  tolvad set-ttr-gap FILE CLINIC DAYS  (longest interval between INRs that time in range counts)\n"
     "USER is a user's number or exact name; PATIENT a patient's number or nine-digit identification "
     "number.\n";
 
@@ -267,6 +269,21 @@ int GrantOptionCmd(const QStringList& args) {
     return 0;
 }
 
+int SetTtrGapCmd(const QStringList& args) {
+    Need(args, 4, "set-ttr-gap FILE CLINIC DAYS");
+    auto store = OpenExisting(args[1]);
+    const std::optional<TClinicRow> c = FindClinicByKey(*store, args[2]);
+    if (!c)
+        throw EAdminUsage(QStringLiteral("no clinic %1").arg(args[2]));
+    bool ok = false;
+    const int days = args[3].toInt(&ok);
+    if (!ok)
+        throw EAdminUsage(QStringLiteral("\"%1\" is not a number of days").arg(args[3]));
+    SetTtrGapDays(*store, c->Id, days);
+    Out(QStringLiteral("%1 counts intervals of up to %2 days between INRs.\n").arg(c->Name).arg(days));
+    return 0;
+}
+
 int SelectPatientCmd(const QStringList& args) {
     Need(args, 4, "select-patient FILE USER PATIENT");
     auto store = OpenExisting(args[1]);
@@ -471,6 +488,8 @@ int RunAdminCommand(const QStringList& args) {
             return BackupCmd(args);
         if (cmd == QLatin1String("check"))
             return CheckCmd(args);
+        if (cmd == QLatin1String("set-ttr-gap"))
+            return SetTtrGapCmd(args);
         if (cmd == QLatin1String("test-filing-loop"))
             return TestFilingLoop(args);
         if (const int rc = RunPatientListing(args); rc != -1)

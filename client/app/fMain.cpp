@@ -58,6 +58,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <limits>
@@ -389,7 +390,13 @@ void TfrmVoviradudiror::WireAreas() {
     connect(this, &TfrmVoviradudiror::pageShown, this, [this](TPage page) {
         if (page == TPage::Flowsheet)
             FlowsheetArea->tsFlowShow();
+        else if (page == TPage::Utilities)
+            Utilities->tsSTATShow();
+        else if (page == TPage::NewEntry)
+            Dosing->UpdateDoseAdvice(FHeader->InrValue(), FHeader->GoalText(), FState.NewPatient == 1);
     });
+    connect(this, &TfrmVoviradudiror::entryRefreshed, this,
+            [this] { Dosing->UpdateDoseAdvice(FHeader->InrValue(), FHeader->GoalText(), FState.NewPatient == 1); });
     connect(this, &TfrmVoviradudiror::pageLeft, this, [this](TPage page) {
         if (page == TPage::Flowsheet)
             FlowsheetArea->tsFlowExit();
@@ -978,6 +985,9 @@ void TfrmVoviradudiror::PrepareScreenReader() {
 
 void TfrmVoviradudiror::BringToFront() {
     raise();
+    // Time in range is our own figure, not part of the start-up: it is asked for once the
+    // window is up, and a failure shows in its panel only.
+    QTimer::singleShot(0, DemGoals, &TDemGoals::LoadTimeInRange);
 }
 
 // ---- activation and closing ----

@@ -6,6 +6,7 @@
 #include "uProgramState.h"
 #include "uShell.h"
 #include "fQWControls.h"
+#include "fTtrPanel.h"
 #include "mClinicPrefs.h"
 #include "mGoalStats.h"
 #include "mRecordDates.h"
@@ -91,6 +92,8 @@ TDemGoals::TDemGoals(IShell& shell) : QObject(shell.Window()), FMain(shell) {
     show->addWidget(lblPctOfVisits);
     show->addWidget(lblRSR);
     row->addWidget(gbxShow, 0, Qt::AlignTop);
+    FTtr = new TTtrPanel(pnlDemGoals);
+    row->addWidget(FTtr, 0, Qt::AlignTop);
 
     auto* remind = new QVBoxLayout;
     btnRemind = NewButton("btnRemind", kSetReminder, pnlDemGoals);
@@ -294,4 +297,8 @@ void TDemGoals::ToggleVisible() {
 
 QList<QWidget*> TDemGoals::StaticTexts() const {
     return {lbldenom, lblPCgoal, lblPctOfVisits, lblRSR};
+}
+
+void TDemGoals::LoadTimeInRange() {
+    FTtr->Load(FMain.State().PatientId);
 }

@@ -37,6 +37,8 @@ public:
     void btnSwitchClick();
     // Show rate (start-up).
     void ShowRate();
+    // Time in therapeutic range beside the percent in goal (our own routine; advice only).
+    void LoadTimeInRange();
     // Colours the header's last-INR panel against the goal box's range. Called at
     // start-up, after a new goal is chosen and after an outside INR is accepted.
     void ColourLastInr();
@@ -72,5 +74,6 @@ public:
 
 private:
     void ShowPercentInGoal(bool stableOnly);
+    class TTtrPanel* FTtr = nullptr;
     IShell& FMain;
 };

@@ -1,6 +1,7 @@
 #include "fUtilities.h"
 
 #include "fAccess.h"
+#include "fClinicTtr.h"
 #include "fQWControls.h"
 #include "uProgramState.h"
 #include "uShell.h"
@@ -214,6 +215,8 @@ TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(s
     pageLayout->addWidget(pnlXPC);
     pageLayout->addWidget(pnlCount);
     pageLayout->addWidget(pnlLTF);
+    FClinicTtr = new TClinicTtrPanel(page);
+    pageLayout->addWidget(FClinicTtr);
     pageLayout->addWidget(sbxXPC, 1);
 
     connect(btnXPC, &QPushButton::clicked, this, &TUtilitiesArea::btnXPCClick);
@@ -437,4 +440,8 @@ void TUtilitiesArea::lblLTFQueryMouseLeave() {
 
 QList<QWidget*> TUtilitiesArea::StaticTexts() const {
     return {lblPtsNotAtGoal, lblXPC, lblBOX};
+}
+
+void TUtilitiesArea::tsSTATShow() {
+    FClinicTtr->SetClinic(FMain.State().ClinicKey);
 }

@@ -22,6 +22,8 @@ class TUtilitiesArea : public QObject {
 public:
     // Builds the controls on the Utilities page.
     explicit TUtilitiesArea(IShell& shell);
+    // The tab is shown: the clinic's time in range is asked for the clinic chosen now.
+    void tsSTATShow();
     // The static texts a screen reader should reach with the tab key.
     QList<QWidget*> StaticTexts() const;
 
@@ -86,4 +88,5 @@ private:
     // Runs one call; false (after the error is shown) when the server refused it.
     bool Call(const char* rpcName, const QStringList& values, QStringList& lines);
     IShell& FMain;
+    class TClinicTtrPanel* FClinicTtr = nullptr;
 };

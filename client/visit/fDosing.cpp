@@ -1,6 +1,7 @@
 #include "fDosing.h"
 
 #include "fAccess.h"
+#include "fDoseAdvice.h"
 #include "fFieldEvents.h"
 #include "fRequiredField.h"
 #include "uProgramState.h"
@@ -182,6 +183,9 @@ TDosingArea::TDosingArea(IShell& shell) : QObject(shell.Window()), FMain(shell),
     auto* row = new QHBoxLayout;
     row->addWidget(gbxDailyDosing);
     row->addLayout(side);
+    FAdvice = new TDoseAdvicePanel(page);
+    row->addWidget(FAdvice, 0, Qt::AlignTop);
+    connect(FAdvice, &TDoseAdvicePanel::ScheduleAccepted, this, &TDosingArea::AcceptProposedTablets);
     row->addStretch(1);
     if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout()))
         layout->insertLayout(0, row);
@@ -612,4 +616,29 @@ QString TDosingArea::DailyTabletsText(int day) const {
 
 QString TDosingArea::PillStrengthText() const {
     return cboPS->Text();
+}
+
+void TDosingArea::UpdateDoseAdvice(const QString& inr, const QString& goal, bool newPatient) {
+    TDoseAdviceInputs in;
+    in.InrText = inr;
+    in.Goal = goal;
+    std::array<float, 7> mg{};
+    if (ReadColumn(Milligrams, &mg)) {
+        float total = 0;
+        for (float m : mg)
+            total += m;
+        in.WeeklyMg = total;
+    }
+    in.PillStrength = S.PillStrength;
+    in.NewPatient = newPatient;
+    FAdvice->SetInputs(in);
+}
+
+void TDosingArea::AcceptProposedTablets(const std::array<float, 7>& tablets) {
+    if (!DosingOpen())
+        btnDDClick();
+    const TWorkstationFormats& f = TWorkstationFormats::Instance();
+    for (int d = 0; d < 7; ++d)
+        edtCT[size_t(d)]->setText(f.FormatNumber(double(tablets[size_t(d)])));
+    Recalculate(Tablets);
 }

@@ -45,6 +45,10 @@ public:
     // Tab order Sunday to Saturday, milligrams after tablets, then the totals.
     void SetTabOrders();
     QList<QWidget*> StaticTexts() const;
+    // The advisory dose change and tablet schedule beside the grid: given the entry's
+    // INR and the goal; accepting a proposed week puts it into the grid for change.
+    void UpdateDoseAdvice(const QString& inr, const QString& goal, bool newPatient);
+    void AcceptProposedTablets(const std::array<float, 7>& tablets);
 
     // Operations on the grid (they read and write the fields and the program-wide values).
     void SumTablets();
@@ -110,6 +114,7 @@ private:
     // A day edited since its column was last carried over to the other one.
     std::array<bool, 2> FEdited{};
     bool FNormalising = false;
+    class TDoseAdvicePanel* FAdvice = nullptr;
     // Each warning is given once until the field is left.
     bool FTabCutWarn = false;
     bool FDosageWarn = false;

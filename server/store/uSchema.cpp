@@ -484,6 +484,9 @@ BEGIN SELECT RAISE(ABORT, 'the record access log cannot be changed'); END;
 CREATE TRIGGER record_access_kept_delete BEFORE DELETE ON record_access
 BEGIN SELECT RAISE(ABORT, 'the record access log cannot be changed'); END;
 )SQL",
+        // 9: the longest interval between two INRs that time in range still counts
+        "ALTER TABLE clinics ADD COLUMN ttr_gap_days INTEGER NOT NULL DEFAULT 56 "
+        "CHECK (ttr_gap_days BETWEEN 1 AND 3650);",
     };
     return m;
 }

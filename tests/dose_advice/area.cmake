@@ -1,0 +1,1 @@
+set(AREA_KIND core)

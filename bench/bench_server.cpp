@@ -271,11 +271,12 @@ void HandlerRead(benchmark::State& state, TRead read) {
     state.counters["reply_lines"] = double(lines);
 }
 
-// The statements the handler runs, each row's columns read as text.
+// The statements the handler runs, each row's columns read as text, on a connection
+// opened as the store opens its own.
 class TRawSql {
 public:
     explicit TRawSql(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+        if (sqlite3_open_v2(path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             std::abort();
         sqlite3_busy_timeout(FDb, 10000);

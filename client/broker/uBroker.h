@@ -170,6 +170,8 @@ public:
     static int BrokersOnSocket(TSocketHandle Socket);
 
 private:
+    // pchCall's work; with Lines, the reply goes into them and no text is returned.
+    QString CallServer(QStringList* Lines);
     void Connect();
     void Disconnect();
     void StartTunnel(QString& ConnectHost, int& ConnectPort);

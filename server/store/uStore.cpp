@@ -49,17 +49,28 @@ QString TStmt::Text(int col) const {
         return QString();
     return QString::fromUtf8(p, sqlite3_column_bytes(FStmt, col));
 }
-qint64 TStmt::Int(int col) const { return sqlite3_column_int64(FStmt, col); }
-double TStmt::Real(int col) const { return sqlite3_column_double(FStmt, col); }
-bool TStmt::IsNull(int col) const { return sqlite3_column_type(FStmt, col) == SQLITE_NULL; }
+qint64 TStmt::Int(int col) const {
+    return sqlite3_column_int64(FStmt, col);
+}
+double TStmt::Real(int col) const {
+    return sqlite3_column_double(FStmt, col);
+}
+bool TStmt::IsNull(int col) const {
+    return sqlite3_column_type(FStmt, col) == SQLITE_NULL;
+}
 void TStmt::Reset() {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
 }
 
 TStore::TStore(const QString& path) : FPath(path) {
+    // SQLite's allocation statistics take one mutex for the whole process on every
+    // allocation, so that sessions reading at once would queue on it. Nothing here
+    // reads those statistics. Only possible before SQLite's first use.
+    static const int s_noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)s_noMemoryStatistics;
     const QByteArray p = path.toUtf8();
-    if (sqlite3_open_v2(p.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(p.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string msg = FDb ? sqlite3_errmsg(FDb) : "out of memory";
         sqlite3_close(FDb);
@@ -113,10 +124,18 @@ void TStore::Exec(const char* sql) {
     }
 }
 
-qint64 TStore::LastInsertId() const { return sqlite3_last_insert_rowid(FDb); }
-int TStore::Changes() const { return sqlite3_changes(FDb); }
-void TStore::Begin() { Exec("BEGIN IMMEDIATE"); }
-void TStore::Commit() { Exec("COMMIT"); }
+qint64 TStore::LastInsertId() const {
+    return sqlite3_last_insert_rowid(FDb);
+}
+int TStore::Changes() const {
+    return sqlite3_changes(FDb);
+}
+void TStore::Begin() {
+    Exec("BEGIN IMMEDIATE");
+}
+void TStore::Commit() {
+    Exec("COMMIT");
+}
 void TStore::Rollback() {
     if (!sqlite3_get_autocommit(FDb))
         sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);

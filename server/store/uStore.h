@@ -51,6 +51,8 @@ private:
     sqlite3_stmt* FStmt = nullptr;
 };
 
+// One connection to the database, used by one thread at a time (each session has
+// its own): SQLite then takes no connection lock on every call.
 class TStore {
 public:
     // Opens (creating if needed) and brings the schema to the current version.

@@ -6,6 +6,7 @@
 #include "uBroker.h"
 #include "uBrokerTestClient.h"
 #include "uCallLayer.h"
+#include "uCallList.h"
 #include "uNQBWinsock.h"
 #include "uRoutines.h"
 #include "uScriptedServer.h"
@@ -110,6 +111,7 @@ public:
         TRPCBroker::SetSignOnFunction([](TRPCBroker& b) { b.ReadBrokerInfo(); });
         ResetApplicationTerminating();
         ClearProgramContext();
+        SetMaxCalls(50); // as the program's start-up sets the call log
         Server.SetReply(rpc::CreateContext, TScriptedReply::Text("1"));
         CreateSharedBroker();
         TRPCBroker& b = *SharedBroker();

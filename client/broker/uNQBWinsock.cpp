@@ -80,6 +80,25 @@ QString FromWireText(const char* data, std::size_t length) {
     return QString::fromLatin1(data, qsizetype(length));
 }
 
+QStringList ReplyLines(const char* data, std::size_t length) {
+    QStringList lines;
+    const char* const end = data + length;
+    const char* start = data;
+    for (const char* p = data; p < end;) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!lf)
+            break;
+        p = lf + 1;
+        if (lf == start || lf[-1] != '\r')
+            continue; // a bare line feed stays inside its line
+        lines.append(FromWireText(start, std::size_t(lf - 1 - start)));
+        start = p;
+    }
+    if (start < end)
+        lines.append(FromWireText(start, std::size_t(end - start)));
+    return lines;
+}
+
 QString SPack(const QString& s) {
     CheckSPack(s);
     return QChar(char16_t(s.size())) + s;
@@ -173,7 +192,14 @@ void TReplyReader::Reset() {
     FNeed = 0;
     FSecurity.clear();
     FApplication.clear();
-    FBytes.resize(0); // keeps the buffer
+    if (FBytes.isDetached()) {
+        FBytes.resize(0); // keeps the buffer
+    } else {
+        // The last reply's bytes live on elsewhere (the call log): a buffer of our own.
+        const qsizetype capacity = FBytes.capacity();
+        FBytes = QByteArray();
+        FBytes.reserve(capacity);
+    }
     FData.clear();
     FDataMade = false;
 }
@@ -187,22 +213,7 @@ const QString& TReplyReader::Data() const {
 }
 
 void TReplyReader::DataLines(QStringList& Lines) const {
-    Lines.clear();
-    const char* const begin = FBytes.constData();
-    const char* const end = begin + FBytes.size();
-    const char* start = begin;
-    for (const char* p = begin; p < end;) {
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!lf)
-            break;
-        p = lf + 1;
-        if (lf == start || lf[-1] != '\r')
-            continue; // a bare line feed stays inside its line
-        Lines.append(FromWireText(start, std::size_t(lf - 1 - start)));
-        start = p;
-    }
-    if (start < end)
-        Lines.append(FromWireText(start, std::size_t(end - start)));
+    Lines = ReplyLines(FBytes.constData(), std::size_t(FBytes.size()));
 }
 
 std::size_t TReplyReader::Wanted(std::size_t chunk) const {

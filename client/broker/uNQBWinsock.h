@@ -30,6 +30,10 @@ constexpr int MaxSends = 4;            // a request the server read incompletely
 QByteArray ToWireText(const QString& text);
 QString FromWireText(const char* data, std::size_t length);
 
+// Reply data split at each CR LF (a final CR LF ends the last line; a bare CR or LF
+// stays inside its line), each line converted straight from the bytes.
+QStringList ReplyLines(const char* data, std::size_t length);
+
 // The two length encodings; both raise a plain ETessalineError past their limits.
 QString SPack(const QString& s);
 QString LPack(const QString& s, int countWidth);
@@ -116,6 +120,7 @@ public:
                     TParams& Parameters, const QString& RpcVersion, QStringList& Lines);
     // The data of the last reply read, as text.
     const QString& LastReplyData() const { return FReader.Data(); }
+    const QByteArray& LastReplyBytes() const { return FReader.Bytes(); }
     // Raises EBrokerError; ErrType 0 takes the code from the time limit or the socket.
     [[noreturn]] void NetError(const QString& Action, int ErrType);
 

@@ -11,6 +11,7 @@
 //
 // The call log goes to a file in a temporary folder (as a server's stderr goes to
 // a file or a journal), so that the benchmark's own report stays readable.
+// NOLOG=1 runs tolvad without its call log, to see what the log costs.
 #include "rRoutines.h"
 #include "rSession.h"
 #include "uBrokerTestClient.h"
@@ -126,6 +127,7 @@ struct TServers {
         std::fflush(stdout);
         LogToFile(LogDir.filePath(QStringLiteral("tolvad.log")));
         TServerOptions o; // the call log on, as tolvad runs by default
+        o.LogCalls = qEnvironmentVariableIsEmpty("NOLOG");
         o.MaxConnections = 256;
         o.IdleTimeoutSeconds = 600;
         o.DbPath = LogDir.filePath(QStringLiteral("demo.db"));

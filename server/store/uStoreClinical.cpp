@@ -391,7 +391,7 @@ QList<TLabResult> LabResults(TStore& store, qint64 patientId, const QString& tes
         r.Phone = s.Text(8);
         r.Fax = s.Text(9);
         r.EnteredBy = s.Int(10);
-        out << r;
+        out.append(std::move(r));
     }
     return out;
 }

@@ -6,19 +6,17 @@ TRoutineTable& TRoutineTable::Instance() {
 }
 
 void TRoutineTable::Register(TRoutineDef def) {
-    for (auto& d : FDefs)
-        if (d.Name == def.Name) {
-            d = std::move(def);
-            return;
-        }
+    if (const auto it = FIndex.constFind(def.Name); it != FIndex.constEnd()) {
+        FDefs[it.value()] = std::move(def);
+        return;
+    }
+    FIndex.insert(def.Name, FDefs.size());
     FDefs.append(std::move(def));
 }
 
 const TRoutineDef* TRoutineTable::Find(const QString& name) const {
-    for (const auto& d : FDefs)
-        if (d.Name == name)
-            return &d;
-    return nullptr;
+    const auto it = FIndex.constFind(name);
+    return it != FIndex.constEnd() ? &FDefs.at(it.value()) : nullptr;
 }
 
 QStringList TRoutineTable::Names() const {

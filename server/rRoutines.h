@@ -2,6 +2,7 @@
 // The routine table: name -> handler, whether it needs a signed-on user, and the
 // application context it belongs to. Each routine group registers itself from
 // its own file with a static TRoutineRegistrar.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -65,6 +66,7 @@ public:
 
 private:
     QVector<TRoutineDef> FDefs;
+    QHash<QString, qsizetype> FIndex; // name -> position in FDefs: every call looks its routine up
 };
 
 struct TRoutineRegistrar {

@@ -4,11 +4,10 @@
 #include "rRoutines.h"
 #include "rSession.h"
 #include "uCodes.h"
+#include "uLocalClock.h"
 #include "uStore.h"
 #include "uStoreUsers.h"
 #include "uWire.h"
-
-#include <QDateTime>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -247,14 +246,26 @@ void TServer::ReapFinished(bool all) {
 void TServer::Log(const QString& line) const {
     if (!FOptions.LogCalls)
         return;
-    static std::mutex logMutex;
-    const QByteArray text =
-        (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') +
-         line + QLatin1Char('\n'))
-            .toLocal8Bit();
-    std::lock_guard<std::mutex> guard(logMutex);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    std::fflush(stderr);
+    // The local time stamp comes from a clock that reads the zone once a minute;
+    // the whole line goes out in one write, so lines of different sessions never
+    // interleave and no session waits on a lock of ours for another's line.
+    const QByteArray body = line.toLocal8Bit();
+    QByteArray text(24 + body.size() + 1, Qt::Uninitialized);
+    localclock::Stamp(text.data());
+    text[23] = ' ';
+    std::memcpy(text.data() + 24, body.constData(), size_t(body.size()));
+    text[text.size() - 1] = '\n';
+    const char* p = text.constData();
+    qsizetype left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // a log that cannot be written must not stop the server
+        p += n;
+        left -= n;
+    }
 }
 
 int TServer::ConnectionsNotSignedOn() {

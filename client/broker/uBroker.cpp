@@ -336,11 +336,18 @@ void TRPCBroker::Connect() {
             FSocket = FWSock.NetworkConnect(true, host, FRPCTimeLimit, port);
             opened = true;
             FIPprotocol = FWSock.IPprotocol;
+            FLastError.reset();
             SignOnFunction()(*this);
+            // A connection lost during the sign-on (its broker information reports errors
+            // only in a box) leaves no session to go on with.
+            if (FLastError && IsLostConnection(*FLastError))
+                throw *FLastError;
             AddToConnections();
             FToken.Token.clear();
             FPulse.start();
-            CreateContext(QString());
+            // A new session has no context yet. Asking the server to create one with an
+            // empty name could only answer that, at the cost of a round trip.
+            FCurrentContext.clear();
         }
         FConnected = true;
         FConnecting = false;
@@ -404,6 +411,10 @@ void TRPCBroker::DisconnectSocket() {
 }
 
 QString TRPCBroker::pchCall() {
+    return CallServer(nullptr);
+}
+
+QString TRPCBroker::CallServer(QStringList* Lines) {
     FRPCBError.clear();
     SetConnected(true);
     if (!FConnected && !FConnecting)
@@ -416,13 +427,19 @@ QString TRPCBroker::pchCall() {
     bool lost = false;
     try {
         QString app, sec;
-        result = FWSock.tCall(FSocket, FRemoteProcedure, FRPCTimeLimit, app, sec, FParam, FRpcVersion);
+        if (Lines)
+            FWSock.tCallLines(FSocket, FRemoteProcedure, FRPCTimeLimit, app, sec, FParam, FRpcVersion,
+                              *Lines);
+        else
+            result = FWSock.tCall(FSocket, FRemoteProcedure, FRPCTimeLimit, app, sec, FParam, FRpcVersion);
         if (!sec.isEmpty())
             throw EBrokerError::WithMessage(sec, QStringLiteral("Error Returned"), 0,
                                             TNQBWinsock::ErrorMnemonic(0));
     } catch (const EBrokerError& e) {
         error = e;
         result.clear();
+        if (Lines)
+            Lines->clear();
         if (IsLostConnection(e)) {
             lost = true;
             SetConnected(false);
@@ -437,7 +454,7 @@ QString TRPCBroker::pchCall() {
     }
 
     if (OnRPCCall) {
-        OnCallResultStr = result;
+        OnCallResultStr = Lines && !error ? FWSock.LastReplyData() : result;
         OnRPCCall(*this);
     }
     if (FClearParameters)
@@ -452,8 +469,12 @@ QString TRPCBroker::pchCall() {
             OnRPCBFailure(*this);
             if (!FCurrentContext.isEmpty() && FConnected)
                 CreateContext(FCurrentContext);
+            if (Lines)
+                Lines->clear();
             return QString();
         }
+        if (Lines)
+            Lines->clear();
         if (FShowErrorMsgs == TShowErrorMsgs::semRaise)
             throw *error;
         return QString();
@@ -466,13 +487,10 @@ QString TRPCBroker::strCall() {
 }
 
 void TRPCBroker::lstCall(QStringList& Output) {
-    const QString reply = pchCall();
+    // The reply's lines are made straight from the bytes read: a large reply has
+    // thousands of lines, and its whole text would only be split again.
     Output.clear();
-    if (reply.isEmpty())
-        return;
-    Output = reply.split(QStringLiteral("\r\n"));
-    if (reply.endsWith(QStringLiteral("\r\n")))
-        Output.removeLast();
+    CallServer(&Output);
 }
 
 void TRPCBroker::Call() {
@@ -480,7 +498,10 @@ void TRPCBroker::Call() {
         FResults.clear();
     QStringList lines;
     lstCall(lines);
-    FResults += lines;
+    if (FResults.isEmpty())
+        FResults.swap(lines);
+    else
+        FResults += lines;
 }
 
 bool TRPCBroker::CreateContext(const QString& Name) {

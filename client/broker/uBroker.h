@@ -133,6 +133,9 @@ public:
     TTokenValues& TokenValues() { return FToken; }
 
     // Calls: each runs RemoteProcedure with Param.
+    // The data of the last reply as it came, while the last call succeeded (for the call log).
+    bool LastCallSucceeded() const { return !FLastError; }
+    QByteArray LastReplyBytes() const { return FWSock.LastReplyBytes(); }
     virtual QString pchCall();
     // The reply text.
     virtual QString strCall();
@@ -170,6 +173,8 @@ public:
     static int BrokersOnSocket(TSocketHandle Socket);
 
 private:
+    // pchCall's work; with Lines, the reply goes into them and no text is returned.
+    QString CallServer(QStringList* Lines);
     void Connect();
     void Disconnect();
     void StartTunnel(QString& ConnectHost, int& ConnectPort);

@@ -279,9 +279,14 @@ void CallBroker(QStringList* Output, bool RequiredResults) {
         record[placeholder] = QStringLiteral("Ran at:") + RanAtText(TClock::Now().time()) +
                               QStringLiteral("\r\nRun time:") + RunTimeText(elapsed);
         record << QStringLiteral(" ")
-               << QStringLiteral("Results -----------------------------------------------------------------")
-               << out;
-        CallList().Log(record);
+               << QStringLiteral("Results -----------------------------------------------------------------");
+        // When the results are exactly the reply's lines, the log keeps the reply as it came.
+        if (b->LastCallSucceeded() && (Output || b->ClearResults())) {
+            CallList().Log(record, b->LastReplyBytes());
+        } else {
+            record << out;
+            CallList().Log(record);
+        }
         ShowCall(QString());
         // A quiet broker reports a lost connection only by no longer being connected.
         if (!b->Connected()) {

@@ -1,17 +1,38 @@
 #include "uCallList.h"
 
 #include "uBroker.h"
+#include "uNQBWinsock.h"
 
-void TCallList::Add(const QStringList& Record) {
+void TCallList::Append(TRecord Record) {
     while (!FRecords.isEmpty() && FRecords.size() >= MaxCalls)
         FRecords.removeFirst();
-    FRecords.append(Record);
+    FRecords.append(std::move(Record));
+}
+
+void TCallList::Add(const QStringList& Record) {
+    Append(TRecord{Record, QByteArray(), false});
 }
 
 void TCallList::Log(const QStringList& Record) {
     Add(Record);
     if (AfterLog)
         AfterLog();
+}
+
+void TCallList::Log(const QStringList& Head, const QByteArray& ReplyData) {
+    Append(TRecord{Head, ReplyData, true});
+    if (AfterLog)
+        AfterLog();
+}
+
+const QStringList& TCallList::Record(int Index) const {
+    TRecord& r = FRecords[Index];
+    if (r.HasReply) {
+        r.Lines += ReplyLines(r.Reply.constData(), std::size_t(r.Reply.size()));
+        r.Reply.clear();
+        r.HasReply = false;
+    }
+    return r.Lines;
 }
 
 void TCallList::Log(const QString& Text) {

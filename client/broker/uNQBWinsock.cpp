@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 #include <optional>
 #include <thread>
 
@@ -76,6 +78,25 @@ QByteArray ToWireText(const QString& text) {
 
 QString FromWireText(const char* data, std::size_t length) {
     return QString::fromLatin1(data, qsizetype(length));
+}
+
+QStringList ReplyLines(const char* data, std::size_t length) {
+    QStringList lines;
+    const char* const end = data + length;
+    const char* start = data;
+    for (const char* p = data; p < end;) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!lf)
+            break;
+        p = lf + 1;
+        if (lf == start || lf[-1] != '\r')
+            continue; // a bare line feed stays inside its line
+        lines.append(FromWireText(start, std::size_t(lf - 1 - start)));
+        start = p;
+    }
+    if (start < end)
+        lines.append(FromWireText(start, std::size_t(end - start)));
+    return lines;
 }
 
 QString SPack(const QString& s) {
@@ -171,7 +192,28 @@ void TReplyReader::Reset() {
     FNeed = 0;
     FSecurity.clear();
     FApplication.clear();
+    if (FBytes.isDetached()) {
+        FBytes.resize(0); // keeps the buffer
+    } else {
+        // The last reply's bytes live on elsewhere (the call log): a buffer of our own.
+        const qsizetype capacity = FBytes.capacity();
+        FBytes = QByteArray();
+        FBytes.reserve(capacity);
+    }
     FData.clear();
+    FDataMade = false;
+}
+
+const QString& TReplyReader::Data() const {
+    if (!FDataMade) {
+        FData = FromWireText(FBytes.constData(), std::size_t(FBytes.size()));
+        FDataMade = true;
+    }
+    return FData;
+}
+
+void TReplyReader::DataLines(QStringList& Lines) const {
+    Lines = ReplyLines(FBytes.constData(), std::size_t(FBytes.size()));
 }
 
 std::size_t TReplyReader::Wanted(std::size_t chunk) const {
@@ -219,20 +261,25 @@ std::size_t TReplyReader::Feed(const char* data, std::size_t length) {
     // Whatever is left is one read of data; the reply ends with the read whose last byte is #4.
     const std::size_t rest = length - used;
     const bool last = data[length - 1] == nqb::EndOfMessage;
-    FData.append(QLatin1String(data + used, qsizetype(last ? rest - 1 : rest)));
+    FBytes.append(data + used, qsizetype(last ? rest - 1 : rest));
+    FDataMade = false;
     if (last)
         FState = Done;
     return length;
 }
 
 bool ParseReply(const char* data, std::size_t length, TReply& reply) {
+    // The segments through the reader; the data, one read to the end of the buffer,
+    // converted once straight from it.
     TReplyReader reader;
-    reader.Feed(data, length);
-    if (reader.State() != TReplyReader::Done)
+    std::size_t used = 0;
+    while (used < length && reader.InSegment())
+        used += reader.Feed(data + used, std::min(reader.Wanted(), length - used));
+    if (reader.State() != TReplyReader::ReadData || used == length || data[length - 1] != nqb::EndOfMessage)
         return false;
     reply.SecuritySegment = reader.SecuritySegment();
     reply.ApplicationSegment = reader.ApplicationSegment();
-    reply.Data = reader.Data();
+    reply.Data = FromWireText(data + used, length - used - 1);
     return true;
 }
 
@@ -372,9 +419,14 @@ void TNQBWinsock::ReadReply(TSocketHandle Socket, TReplyReader& reader, const so
 }
 
 QString TNQBWinsock::NetCall(TSocketHandle Socket, const QByteArray& Message) {
+    Exchange(Socket, Message);
+    return FReader.Data();
+}
+
+void TNQBWinsock::Exchange(TSocketHandle Socket, const QByteArray& Message) {
     if (xFlush)
         Drain(Socket);
-    TReplyReader reader;
+    TReplyReader& reader = FReader;
     for (int send = 0; send < nqb::MaxSends; ++send) {
         XNetCallPending = true;
         XNetTimerStart = TClock::Now();
@@ -395,10 +447,9 @@ QString TNQBWinsock::NetCall(TSocketHandle Socket, const QByteArray& Message) {
     }
     if (ApplicationSegment == QLatin1String("U411"))
         NetError(QStringLiteral("Repeated Incomplete Reads on the server"), 20008);
-    const QString& data = reader.Data();
-    if (data.startsWith(QChar(nqb::ErrorReply)))
-        NetError(data.mid(1), 20002);
-    return data;
+    const QByteArray& data = reader.Bytes();
+    if (data.startsWith(nqb::ErrorReply))
+        NetError(FromWireText(data.constData() + 1, std::size_t(data.size() - 1)), 20002);
 }
 
 QString TNQBWinsock::tCall(TSocketHandle Socket, const QString& RPCName, int TimeOut, QString& App,
@@ -412,6 +463,19 @@ QString TNQBWinsock::tCall(TSocketHandle Socket, const QString& RPCName, int Tim
     Sec = SecuritySegment;
     App = ApplicationSegment;
     return reply;
+}
+
+void TNQBWinsock::tCallLines(TSocketHandle Socket, const QString& RPCName, int TimeOut, QString& App,
+                             QString& Sec, TParams& Parameters, const QString& RpcVersion,
+                             QStringList& Lines) {
+    XHookTimeOut = TimeOut;
+    std::optional<TBusyCursor> busy;
+    if (RPCName != QLatin1String(rpc::ImHere))
+        busy.emplace();
+    Exchange(Socket, BuildPar(RPCName, Parameters, RpcVersion));
+    Sec = SecuritySegment;
+    App = ApplicationSegment;
+    FReader.DataLines(Lines);
 }
 
 void TNQBWinsock::FailConnect(const QString& action, int errType, TSocketHandle& socket, bool linger) {

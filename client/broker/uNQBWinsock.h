@@ -30,6 +30,10 @@ constexpr int MaxSends = 4;            // a request the server read incompletely
 QByteArray ToWireText(const QString& text);
 QString FromWireText(const char* data, std::size_t length);
 
+// Reply data split at each CR LF (a final CR LF ends the last line; a bare CR or LF
+// stays inside its line), each line converted straight from the bytes.
+QStringList ReplyLines(const char* data, std::size_t length);
+
 // The two length encodings; both raise a plain ETessalineError past their limits.
 QString SPack(const QString& s);
 QString LPack(const QString& s, int countWidth);
@@ -59,15 +63,22 @@ public:
 
     const QString& SecuritySegment() const { return FSecurity; }
     const QString& ApplicationSegment() const { return FApplication; }
-    // The reply data without its final #4.
-    const QString& Data() const { return FData; }
+    // The reply data without its final #4: as text (made on first use), and as the bytes read.
+    const QString& Data() const;
+    const QByteArray& Bytes() const { return FBytes; }
+    // The data split at each CR LF into Lines (a final CR LF ends the last line), each
+    // line made straight from the bytes: no text of the whole reply is built on the way.
+    void DataLines(QStringList& Lines) const;
 
 private:
     TState FState = ReadSecurityLength;
     std::size_t FNeed = 0;
     QString FSecurity;
     QString FApplication;
-    QString FData;
+    // Kept between replies, so that a large reply does not grow a new buffer each time.
+    QByteArray FBytes;
+    mutable QString FData;
+    mutable bool FDataMade = false;
 };
 
 struct TReply {
@@ -104,6 +115,12 @@ public:
     // One remote procedure call: the reply data, with the two segments in App and Sec.
     QString tCall(TSocketHandle Socket, const QString& RPCName, int TimeOut, QString& App, QString& Sec,
                   TParams& Parameters, const QString& RpcVersion);
+    // The same call with the reply data split into Lines at each CR LF.
+    void tCallLines(TSocketHandle Socket, const QString& RPCName, int TimeOut, QString& App, QString& Sec,
+                    TParams& Parameters, const QString& RpcVersion, QStringList& Lines);
+    // The data of the last reply read, as text.
+    const QString& LastReplyData() const { return FReader.Data(); }
+    const QByteArray& LastReplyBytes() const { return FReader.Bytes(); }
     // Raises EBrokerError; ErrType 0 takes the code from the time limit or the socket.
     [[noreturn]] void NetError(const QString& Action, int ErrType);
 
@@ -122,10 +139,13 @@ public:
     static QString ErrorMnemonic(int code);
 
 private:
+    // Sends Message and reads its reply into FReader, asking again after incomplete reads.
+    void Exchange(TSocketHandle Socket, const QByteArray& Message);
     void Drain(TSocketHandle Socket);
     void ReadReply(TSocketHandle Socket, TReplyReader& reader, const sock::TDeadline& deadline);
     [[noreturn]] void FailConnect(const QString& action, int errType, TSocketHandle& socket, bool linger);
 
     std::chrono::steady_clock::time_point FCallStart{};
     QByteArray FBuffer;
+    TReplyReader FReader;
 };

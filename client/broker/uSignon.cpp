@@ -78,9 +78,9 @@ bool AlreadySignedOn(const QStringList& lines) {
 
 // The user signed on: who it is, the broker information, then a division.
 bool CompleteSignOn(TSignonBroker& b) {
-    ReadUserInfo(b);
+    const bool userInfoRead = ReadUserInfo(b);
     b.ReadBrokerInfo();
-    if (!DivisionStep(b)) {
+    if (!DivisionStep(b, userInfoRead)) {
         b.LogIn().ErrorText = QStringLiteral("Failed to select Division");
         return false;
     }
@@ -134,11 +134,11 @@ void RunSignOn(TSignonBroker& b) {
         }
         if (login.Mode == TLoginMode::lmZantor && !b.KernelLogIn()) {
             if (SilentSignOn(b)) {
-                ReadUserInfo(b);
+                const bool userInfoRead = ReadUserInfo(b);
                 b.ReadBrokerInfo();
                 if (Hooks().SignonMessage)
                     Hooks().SignonMessage(b, token ? token->LogonName : QString());
-                signedOn = DivisionStep(b);
+                signedOn = DivisionStep(b, userInfoRead);
                 if (!signedOn)
                     login.ErrorText = QStringLiteral("Failed to select Division");
             } else {
@@ -314,13 +314,17 @@ bool SilentSignOn(TSignonBroker& Broker) {
     }
 }
 
-bool DivisionStep(TSignonBroker& Broker) {
+bool DivisionStep(TSignonBroker& Broker, bool UserInfoRead) {
     const QStringList lines = SignonCall(Broker, R(rpc::DivisionGet));
     bool isNumber = false;
     const int count = lines.value(0).trimmed().toInt(&isNumber);
     if (!isNumber || count < 0)
         return false;
     if (count == 0) {
+        // The user's division is line 3 of the user information, which was just read:
+        // the same question again would cost a round trip for the same answer.
+        if (UserInfoRead)
+            return true;
         try {
             Broker.User().Division = SignonCall(Broker, R(rpc::GetUserInfo)).value(3);
         } catch (const EBrokerError&) {
@@ -342,7 +346,7 @@ bool DivisionStep(TSignonBroker& Broker) {
     return true;
 }
 
-void ReadUserInfo(TSignonBroker& Broker) {
+bool ReadUserInfo(TSignonBroker& Broker) {
     try {
         const QStringList l = SignonCall(Broker, R(rpc::GetUserInfo));
         TTolvaUser& u = Broker.User();
@@ -355,7 +359,9 @@ void ReadUserInfo(TSignonBroker& Broker) {
         u.Language = l.value(6);
         u.DTime = l.value(7);
         u.Vpid = l.size() > 8 ? l[8] : QString();
+        return true;
     } catch (...) {
+        return false;
     }
 }
 

@@ -45,9 +45,12 @@ TSignonSetup SignonSetupCall(TSignonBroker& Broker);
 // division rules; true when signed on. Never raises.
 bool SilentSignOn(TSignonBroker& Broker);
 // The division window and "ZES DIVISION SET" after a dialog or token sign-on.
-bool DivisionStep(TSignonBroker& Broker);
+// With UserInfoRead, the user information was read in this sign-on just before: a single
+// division is then taken from it instead of being asked for again.
+bool DivisionStep(TSignonBroker& Broker, bool UserInfoRead = false);
 // "ZES GET USER INFO" into Broker.User(); errors are ignored.
-void ReadUserInfo(TSignonBroker& Broker);
+// True when the server answered (failures are ignored, as the sign-on goes on without it).
+bool ReadUserInfo(TSignonBroker& Broker);
 // The verify-code change window through its hook; false without one.
 bool ChangeVerifyCode(TSignonBroker& Broker, const QString& OldCode);
 

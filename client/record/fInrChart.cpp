@@ -12,15 +12,67 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QPen>
+#include <QTimeZone>
 #include <QTimer>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 constexpr qreal kMarker = 5; // side of a point's square, pixels
+constexpr qint64 kDayMs = 86400000;
+// Days from 30 December 1899 (serial 0) to 1 January 1970.
+constexpr qint64 kSerialEpochDays = 25569;
 
-qint64 AxisMs(double serial) {
-    return DateTimeFromSerial(serial).toMSecsSinceEpoch();
-}
+// The date axis shows its values (milliseconds since the epoch) in the
+// workstation's time zone, so a point's serial date goes in as the instant of
+// that wall-clock time there. The zone's offsets over the chart's span are read
+// once per drawing; looking the zone up for each of a long history's points
+// took a fifth of the record load.
+class TAxisClock {
+public:
+    TAxisClock(double firstSerial, double lastSerial) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(WallMs(firstSerial) - 2 * kDayMs, Qt::UTC);
+        const QDateTime to = QDateTime::fromMSecsSinceEpoch(WallMs(lastSerial) + 2 * kDayMs, Qt::UTC);
+        FStarts.append(std::numeric_limits<qint64>::min());
+        FOffsets.append(qint64(zone.offsetFromUtc(from)) * 1000);
+        if (zone.hasTransitions())
+            for (const QTimeZone::OffsetData& t : zone.transitions(from, to)) {
+                FStarts.append(t.atUtc.toMSecsSinceEpoch());
+                FOffsets.append(qint64(t.offsetFromUtc) * 1000);
+            }
+    }
+
+    qint64 AxisMs(double serial) const {
+        const qint64 wall = WallMs(serial);
+        const qint64 guess = OffsetAt(wall);
+        const qint64 at = wall - guess;
+        const qint64 actual = OffsetAt(at);
+        if (actual == guess)
+            return at;
+        if (OffsetAt(wall - actual) == actual)
+            return wall - actual;
+        // A wall time the clocks skipped: counted from before the change, as Qt does.
+        return wall - std::min(guess, actual);
+    }
+
+private:
+    // The serial's wall-clock time as if it were UTC.
+    static qint64 WallMs(double serial) {
+        const double days = std::floor(serial);
+        return (qint64(days) - kSerialEpochDays) * kDayMs + std::llround((serial - days) * double(kDayMs));
+    }
+    qint64 OffsetAt(qint64 utcMs) const {
+        const auto it = std::upper_bound(FStarts.cbegin(), FStarts.cend(), utcMs);
+        return FOffsets.at(qsizetype(it - FStarts.cbegin()) - 1);
+    }
+
+    QVector<qint64> FStarts;  // from when each offset holds, ascending
+    QVector<qint64> FOffsets; // milliseconds east of UTC
+};
 } // namespace
 
 TInrChart::TInrChart(QVector<tSeriesValues>& values, QWidget* parent)
@@ -83,8 +135,11 @@ void TInrChart::Refresh() {
     const QVector<TInrPoint>& points = FData.Points();
     QList<QPointF> xy;
     xy.reserve(points.size());
-    for (const TInrPoint& p : points)
-        xy.append(QPointF(qreal(AxisMs(p.X)), p.Y));
+    if (!points.isEmpty()) {
+        const TAxisClock clock(points.first().X, points.last().X);
+        for (const TInrPoint& p : points)
+            xy.append(QPointF(qreal(clock.AxisMs(p.X)), p.Y));
+    }
     serINR->replace(xy);
 
     if (points.isEmpty()) {

@@ -20,19 +20,27 @@ int WindowedYear(int twoDigits) {
     return year;
 }
 
-// YYYMMDD[.HHMMSS], YYY = years since 1700.
-QDateTime FromInternal(const QString& text) {
+// YYYMMDD[.HHMMSS], YYY = years since 1700, as its date and time of day; false when it is not one.
+bool ReadInternal(const QString& text, QDate& date, QTime& time) {
     static const QRegularExpression re(QStringLiteral("^(\\d{3})(\\d{2})(\\d{2})(?:\\.(\\d{0,6}))?$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
-        return {};
-    const QDate d(1700 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid())
-        return {};
+        return false;
+    date = QDate(1700 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return false;
     QString t = m.captured(4);
     t = t.leftJustified(6, QLatin1Char('0'));
-    const QTime time(t.mid(0, 2).toInt(), t.mid(2, 2).toInt(), t.mid(4, 2).toInt());
-    return QDateTime(d, time.isValid() ? time : QTime(0, 0));
+    time = QTime(t.mid(0, 2).toInt(), t.mid(2, 2).toInt(), t.mid(4, 2).toInt());
+    if (!time.isValid())
+        time = QTime(0, 0);
+    return true;
+}
+
+QDateTime FromInternal(const QString& text) {
+    QDate d;
+    QTime t;
+    return ReadInternal(text, d, t) ? QDateTime(d, t) : QDateTime();
 }
 
 QTime ReadTime(const QString& text) {
@@ -108,9 +116,12 @@ QDateTime DateTimeFromSerial(double serial) {
 
 double ChartDateValue(const QString& text, bool* ok) {
     const QString t = text.trimmed();
-    if (const QDateTime internal = FromInternal(t); internal.isValid()) {
+    // Read as date and time of day: a local date-time would look the time zone up for each point.
+    QDate d;
+    QTime time;
+    if (ReadInternal(t, d, time)) {
         *ok = true;
-        return DateSerial(internal);
+        return DateSerial(d) + time.msecsSinceStartOfDay() / 86400000.0;
     }
     // The server writes its numbers with a point whatever the workstation's locale.
     bool good = false;

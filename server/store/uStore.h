@@ -56,6 +56,8 @@ enum class EStoreMode {
     ReadOnly,  // an existing file as it is, never written (a read-only file, a check)
 };
 
+// One connection to the database, used by one thread at a time (each session has
+// its own): SQLite then takes no connection lock on every call.
 class TStore {
 public:
     explicit TStore(const QString& path, EStoreMode mode = EStoreMode::ReadWrite);

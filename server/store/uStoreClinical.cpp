@@ -1,15 +1,18 @@
 #include "uStoreClinical.h"
 
+#include "uRecordDates.h"
+
 #include <QRegularExpression>
 
 const std::array<const char*, 8> kScConditions = {{"SC", "AO", "IR", "EC", "MST", "HNC", "CV", "SHAD"}};
 
 namespace {
+// The stored text read as the fixed form it is, as wall-clock values (see uRecordDates.h).
 QDate DateOf(const QString& s) {
-    return s.isEmpty() ? QDate() : QDate::fromString(s, Qt::ISODate);
+    return s.isEmpty() ? QDate() : recdate::FromIso(s.size() == 10 ? s : QString());
 }
 QDateTime DateTimeOf(const QString& s) {
-    return s.isEmpty() ? QDateTime() : QDateTime::fromString(s, Qt::ISODate);
+    return recdate::FromIsoDateTime(s);
 }
 QString Txt(const QString& s) {
     return s.isNull() ? QStringLiteral("") : s;
@@ -388,7 +391,7 @@ QList<TLabResult> LabResults(TStore& store, qint64 patientId, const QString& tes
         r.Phone = s.Text(8);
         r.Fax = s.Text(9);
         r.EnteredBy = s.Int(10);
-        out << r;
+        out.append(std::move(r));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "uStoreRecord.h"
 
+#include "uRecordDates.h"
+
 QList<TComplicationRow> ActiveComplications(TStore& store, qint64 patientId) {
     TStmt s = store.Prepare("SELECT id, entry_id, event_date, score, text FROM complications "
                             "WHERE patient_id = ? AND removed = 0 ORDER BY event_date, id");
@@ -9,7 +11,7 @@ QList<TComplicationRow> ActiveComplications(TStore& store, qint64 patientId) {
         TComplicationRow c;
         c.Id = s.Int(0);
         c.EntryId = s.IsNull(1) ? 0 : s.Int(1);
-        c.EventDate = QDate::fromString(s.Text(2).left(10), Qt::ISODate);
+        c.EventDate = recdate::FromIso(s.Text(2));
         c.Score = int(s.Int(3));
         c.Text = s.Text(4);
         out << c;

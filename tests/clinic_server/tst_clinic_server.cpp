@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(r.InrGoal, QStringLiteral("2.5-3.5"));
         QCOMPARE(r.IndicationText, QStringLiteral("Atrial fibrillation"));
         QCOMPARE(r.IndicationCode, QStringLiteral("I48.91"));
-        QCOMPARE(r.NextDraw, QDateTime(QDate(2024, 3, 28), QTime(8, 30)));
+        QCOMPARE(r.NextDraw, recdate::Wall(QDate(2024, 3, 28), QTime(8, 30))); // the store's wall-clock time
         QCOMPARE(r.StartDate, QDate(2023, 1, 2));
         QVERIFY(r.StopIndefinite);
         QVERIFY(!r.StopDate.isValid());

@@ -194,8 +194,8 @@ private slots:
         QVERIFY(b.Socket() != 0);
         QVERIFY(b.Pulse().isActive());
         QCOMPARE(b.Pulse().interval(), interval);
-        QCOMPARE(ReceivedNames(server),
-                 (QList<QByteArray>{"TCPConnect", rpc::GetBrokerInfo, rpc::CreateContext}));
+        // No context is asked for until the program names its own.
+        QCOMPARE(ReceivedNames(server), (QList<QByteArray>{"TCPConnect", rpc::GetBrokerInfo}));
         QVERIFY(b.CurrentContext().isEmpty());
         QCOMPARE(TRPCBroker::BrokersOnSocket(b.Socket()), 1);
         QCOMPARE(TRPCBroker::BrokersOnServer(QStringLiteral("127.0.0.1/%1").arg(server.Port())), 1);
@@ -335,6 +335,34 @@ private slots:
         QCOMPARE(b.Results(), (QStringList{"a", "b^c"}));
     }
 
+    // Lines end at CR LF only; a final CR LF ends the last line; Latin-1 text stays as sent.
+    void replyLines_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+        QTest::newRow("one line") << QByteArray("a^b") << QStringList{"a^b"};
+        QTest::newRow("final CR LF") << QByteArray("a\r\n") << QStringList{"a"};
+        QTest::newRow("only CR LF") << QByteArray("\r\n") << QStringList{""};
+        QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb") << QStringList{"a", "", "b"};
+        QTest::newRow("bare LF and CR stay") << QByteArray("a\nb\rc\r\nd") << QStringList{"a\nb\rc", "d"};
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{"a\r", "b"};
+        QTest::newRow("Latin-1") << QByteArray("M\xfcller\r\n\xe9") << QStringList{"M\u00fcller", "\u00e9"};
+    }
+    void replyLines() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, lines);
+        TScriptedServer server;
+        server.SetReply("ZZ LINES", Reply(reply));
+        TRPCBroker b;
+        ConnectTo(b, server);
+        b.SetRemoteProcedure("ZZ LINES");
+        QStringList out{"old"};
+        b.lstCall(out);
+        QCOMPARE(out, lines);
+        b.SetRemoteProcedure("ZZ LINES");
+        QCOMPARE(b.strCall(), QString::fromLatin1(reply));
+    }
+
     void parametersClearedAfterCallOnlyWhenAsked() {
         TScriptedServer server;
         TRPCBroker b;
@@ -421,7 +449,7 @@ private slots:
     }
 
     void resetDuringCallDisconnects() {
-        TResettingServer server(2); // the broker information and the empty context are answered
+        TResettingServer server(1); // the broker information is answered
         TRPCBroker b;
         b.SetServer("127.0.0.1");
         b.SetListenerPort(server.Port());
@@ -440,7 +468,7 @@ private slots:
     }
 
     void resetDuringConnectLeavesNothingOpen() {
-        TResettingServer server(1); // the empty context of the connect meets the reset
+        TResettingServer server(0); // the broker information of the connect meets the reset
         TRPCBroker b;
         b.SetServer("127.0.0.1");
         b.SetListenerPort(server.Port());

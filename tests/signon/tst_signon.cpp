@@ -235,10 +235,29 @@ private slots:
         QCOMPARE(setup->Literal(1), QStringLiteral("1"));
         QVERIFY(CurrentUserSecurityId().startsWith(QLatin1String("S-1-")));
         QCOMPARE(CurrentUserSecurityId(), CurrentUserSecurityId());
-        // No divisions: the user's own division.
+        // No divisions: the user's own division, from the user information read once.
         QCOMPARE(b.User().Division, QStringLiteral("7^NORTH^501"));
+        QCOMPARE(b.CountOf(rpc::GetUserInfo), 1);
         QCOMPARE(b.BrokerInfoReads, 1);
         QCOMPARE(b.CountOf(rpc::IamBindUser), 0);
+    }
+
+    // When the user information could not be read, the division step asks for it itself.
+    void divisionAskedAgainWhenUserInfoFailed() {
+        TFakeSignonBroker b;
+        ScriptServer(b);
+        int asked = 0;
+        b.Answer(rpc::GetUserInfo, [&](const TParams&) -> QStringList {
+            if (++asked == 1)
+                throw EBrokerError(QStringLiteral("recv"), 10060, QStringLiteral("timed out"));
+            return UserInfo();
+        });
+        TSignonHooks h;
+        h.SignonDialog = [](TSignonBroker&, const TSignonSetup&) { return true; };
+        THookScope hooks{h};
+        SignOn(static_cast<TSignonBroker&>(b));
+        QCOMPARE(b.CountOf(rpc::GetUserInfo), 2);
+        QCOMPARE(b.User().Division, QStringLiteral("7^NORTH^501"));
     }
 
     void securityPhraseInSetup() {

@@ -148,10 +148,10 @@ private slots:
         QCOMPARE(b.UseSecureConnection(), TSecure::secureAttachmate);
         QVERIFY(b.TunnelRunning());
         QCOMPARE(b.ConnectionSecurity(), TConnectionSecurity::Encrypted);
-        QVERIFY(server.WaitForMessages(3));
+        QVERIFY(server.WaitForMessages(2));
         b.SetRemoteProcedure("ZZ ANY");
         b.strCall();
-        QVERIFY(server.WaitForMessages(4));
+        QVERIFY(server.WaitForMessages(3));
 
         b.SetConnected(false);
         QVERIFY(!b.TunnelRunning());

@@ -1,0 +1,382 @@
+// Whole visits against tolvad on the demo database, driven through the window as a
+// clinician works: the entry, the Exit tab, the notes and letters, "Complete visit" or
+// "Temp Save"; then a fresh load by another user and tolvad's own listings show what
+// was filed. Each test starts from the same demo, made for a fixed day.
+#include "fCompletedVisitLetter.h"
+#include "fCompletion.h"
+#include "fCosign.h"
+#include "fDosing.h"
+#include "fFlowsheet.h"
+#include "fHeader.h"
+#include "fMain.h"
+#include "fMissedApptLetter.h"
+#include "fNewEntry.h"
+#include "fNextDraw.h"
+#include "fNotes.h"
+#include "fOutsideLab.h"
+#include "fPrefs.h"
+#include "fQEV.h"
+#include "fQWControls.h"
+#include "fRecordLoad.h"
+#include "mVisitRelatedGui.h"
+#include "uBroker.h"
+#include "uCallLayer.h"
+#include "uClock.h"
+#include "uControlAccess.h"
+#include "uDemo.h"
+#include "uFormats.h"
+#include "uMessageBoxScript.h"
+#include "uRecordDates.h"
+#include "uStoreUsers.h"
+#include "uTestRegistry.h"
+#include "uTolvadInProcess.h"
+#include "uVisitProbe.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// A Thursday; the demo's clinician has her patient due this morning.
+const QDate kToday(2024, 3, 14);
+const QDateTime kNow(kToday, QTime(9, 5));
+const QDate kNextWeek = kToday.addDays(7);
+
+const QString kClinician = QStringLiteral("ANDERSEN,MARIA");
+const QString kClinicianCodes = QStringLiteral("CLIN1234;CLIN1234!");
+const QString kPharmacistCodes = QStringLiteral("PHARM1234;PHARM1234!");
+const QString kNurse = QStringLiteral("LINDQVIST,HANNA");
+const QString kNurseCodes = QStringLiteral("NURSE1234;NURSE1234!");
+const QString kSignature = QStringLiteral("ESIG1234");
+const QString kMainClinic = QStringLiteral("ANTICOAG CLINIC MAIN");
+
+QString Short(const QDate& d) {
+    return d.toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+// Answers our own modal dialogs in the order they come, each by its window title.
+class TModalScript : public QObject {
+public:
+    using TAction = std::function<void(QWidget*)>;
+    TModalScript() {
+        connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+        FTimer.start(20);
+    }
+    TModalScript& Expect(const QString& title, TAction act) {
+        FSteps.append({title, std::move(act)});
+        return *this;
+    }
+    bool Verify() {
+        if (FFailure.isEmpty() && !FSteps.isEmpty())
+            FFailure = QStringLiteral("dialog \"%1\" was not shown").arg(FSteps.first().Title);
+        return FFailure.isEmpty();
+    }
+    QString Failure() const { return FFailure; }
+
+private:
+    void Poll() {
+        if (FLast && !FLast->isVisible())
+            FLast = nullptr;
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible() || m == FLast)
+            return;
+        FLast = m;
+        if (FSteps.isEmpty() || FSteps.first().Title != m->windowTitle()) {
+            if (FFailure.isEmpty())
+                FFailure = QStringLiteral("unexpected dialog \"%1\"").arg(m->windowTitle());
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+            return;
+        }
+        const TStep step = FSteps.takeFirst();
+        step.Act(m);
+    }
+    struct TStep {
+        QString Title;
+        TAction Act;
+    };
+    QList<TStep> FSteps;
+    QString FFailure;
+    QTimer FTimer;
+    QPointer<QWidget> FLast;
+};
+#define VERIFY_MODALS(script) QVERIFY2((script).Verify(), qPrintable((script).Failure()))
+
+// The service-connection question answered No.
+void AnswerNotServiceConnected(QWidget* d) {
+    auto* q = static_cast<TfrmQEV*>(d);
+    q->fraVisitRelated->chkSCNo->setChecked(true);
+    q->btnOK->click();
+}
+
+// The PDF file destination of the report engine's output dialog.
+[[maybe_unused]] TModalScript::TAction SaveAsPdf(const QString& path) {
+    return [path](QWidget* d) {
+        d->findChild<QRadioButton*>(QStringLiteral("rbFile"))->setChecked(true);
+        d->findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(path);
+        d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    };
+}
+} // namespace
+
+class TestVisitAgainstTolvad : public QObject {
+    Q_OBJECT
+    QTemporaryDir FSettings;
+    QTemporaryDir FTemplateDir;
+    QString FTemplate;
+    std::unique_ptr<QTemporaryDir> FDir; // this test's database and files
+    std::unique_ptr<TTolvadInProcess> FServer;
+
+    TVisitProbe Probe() const { return TVisitProbe(FServer->DbPath()); }
+    QString File(const QString& name) const { return FDir->filePath(name); }
+
+    void ResetBroker() {
+        if (TRPCBroker* b = SharedBroker())
+            b->SetConnected(false);
+        delete SharedBroker();
+        ClearProgramContext();
+        ResetBrokerArguments();
+    }
+
+    // Signs on with codes and opens the patient selected for that user (patient, when
+    // given, is selected first), as the program does when the clinician starts it.
+    std::unique_ptr<TfrmVoviradudiror> Open(const QString& codes, qint64 patient = 0) {
+        if (patient) {
+            TStore store(FServer->DbPath());
+            const auto u = FindUserByAccessCode(store, codes.section(QLatin1Char(';'), 0, 0));
+            SelectPatient(store, u->Id, patient, kNow);
+        }
+        ResetBroker();
+        SetBrokerArguments({QStringLiteral("S=127.0.0.1"), QStringLiteral("P=%1").arg(FServer->Port())});
+        CreateSharedBroker();
+        SharedBroker()->SetAccessVerifyCodes(codes);
+        return std::make_unique<TfrmVoviradudiror>();
+    }
+
+    // The window on the screen and active, so that focus and typing behave as for a user.
+    static bool Activate(TfrmVoviradudiror& w) {
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    }
+
+    static void Type(QLineEdit* e, const QString& keys) {
+        e->setFocus(Qt::TabFocusReason);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, keys);
+    }
+
+    // Today's INR from the clinic's point-of-care meter, on the outside lab page.
+    static void EnterTodaysInr(TfrmVoviradudiror& w, const QString& inr) {
+        TOutsideLabArea& o = *w.OutsideLab;
+        w.ShowPage(TPage::EnterInformation);
+        w.ShowPage(TPage::OutsideLab);
+        o.edtNewInr->setText(inr);
+        o.dtpINR->setDate(kToday);
+        o.edtLoc->setText(QStringLiteral("CLINIC POINT OF CARE"));
+        o.edtLPhone->setText(QStringLiteral("(541)555-0100"));
+        o.btnINRClose->click();
+    }
+
+    // A new weekly dose: Monday's tablets changed in the daily dosing.
+    static void ChangeMondayTablets(TfrmVoviradudiror& w, const QString& tablets) {
+        w.ShowPage(TPage::EnterInformation);
+        w.ShowPage(TPage::NewEntry);
+        TDosingArea& d = *w.Dosing;
+        d.btnDD->click();
+        Type(d.edtCT[1], tablets);
+        d.btnDD->click();
+    }
+
+    static void WriteEntry(TfrmVoviradudiror& w, const QString& notice, const QString& comments) {
+        w.ShowPage(TPage::EnterInformation);
+        w.ShowPage(TPage::NewEntry);
+        w.NewEntry->edtPtNote->setText(notice);
+        w.NewEntry->memNCom->setPlainText(comments);
+        w.NewEntry->btnClose->click();
+    }
+
+    // The Exit tab: the next draw date, a subsequent office visit, the INR order.
+    static void PrepareExit(TfrmVoviradudiror& w, const QDate& next, bool orderInr) {
+        w.ShowPage(TPage::Exit);
+        w.NextDraw->dtpNextApp->setDate(next);
+        Ctl<QRadioButton>(w, "rbSoffice")->setChecked(true);
+        w.Completion->ckbINROrder->setChecked(orderInr);
+    }
+
+    QStringList Listing(const QString& command, qint64 patient, const QStringList& extra = {}) {
+        QString error;
+        const QStringList lines = Probe().Listing(command, patient, extra, &error);
+        if (!error.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return lines;
+    }
+
+    // The flowsheet entries tolvad lists for the patient (each with its indented lines).
+    struct TListedEntry {
+        QStringList Pieces;
+        QStringList Lines;
+    };
+    QList<TListedEntry> Entries(qint64 patient) {
+        QList<TListedEntry> out;
+        for (const QString& l : Listing(QStringLiteral("list-entries"), patient)) {
+            if (l.startsWith(QLatin1String("    ")) && !out.isEmpty())
+                out.last().Lines << l.mid(4);
+            else
+                out.append({l.split(QLatin1Char('^')), {}});
+        }
+        return out;
+    }
+    QStringList Appointments(qint64 patient, const QDate& day) {
+        QStringList out;
+        for (const QString& l : Listing(QStringLiteral("list-appointments"), patient))
+            if (l.section(QLatin1Char('^'), 1, 1).startsWith(Short(day)))
+                out << l;
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, FSettings.path() + "/system");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FSettings.path() + "/user");
+        QVERIFY2(!qEnvironmentVariable("TOLVAD_BIN").isEmpty(), "TOLVAD_BIN names the built tolvad");
+        TClock::SetFixed(kNow);
+        recdate::SetNowForTests(kNow);
+        FTemplate = FTemplateDir.filePath(QStringLiteral("demo.db"));
+        CreateDemoDatabase(FTemplate, kToday);
+        TStore store(FTemplate);
+        // Sign-on reads the system clock: the demo's codes stay good whatever day this runs.
+        for (const TDemoUser& u : DemoUsers())
+            SetVerifyExpires(store, FindUserByNameOrId(store, u.Name)->Id, QDate::currentDate().addDays(30));
+    }
+    void init() {
+        FDir = std::make_unique<QTemporaryDir>();
+        const QString db = FDir->filePath(QStringLiteral("tolvad.db"));
+        QVERIFY(QFile::copy(FTemplate, db));
+        TServerOptions options;
+        options.LogCalls = false;
+        options.DbPath = db;
+        FServer = std::make_unique<TTolvadInProcess>(options);
+        FServer->Start();
+    }
+    void cleanup() {
+        ResetBroker();
+        FServer.reset();
+        FDir.reset();
+    }
+    void cleanupTestCase() {
+        TClock::SetFixed(QDateTime());
+        recdate::SetNowForTests(QDateTime());
+    }
+
+    // The clinician's own patient, due this morning: today's INR, a changed dose, next
+    // week's draw, the encounter question, an INR order; complete; a fresh load by
+    // another clinician shows it all, and tolvad lists the order and the kept draw.
+    void clinicianCompletesHerPatientsVisit() {
+        const TVisitProbe probe = Probe();
+        const qint64 clinician = probe.UserId(kClinician);
+        const qint64 patient = probe.SelectedPatient(clinician);
+        QVERIFY(patient > 0);
+        QCOMPARE(probe.ScheduledDraw(patient).date(), kToday); // her patient is due today
+        probe.AskOnlyServiceConnection(patient);
+        const int entriesBefore = int(Entries(patient).size());
+
+        TMessageBoxScript boxes;
+        auto w = Open(kClinicianCodes);
+        QVERIFY(!w->ProgramEnded());
+        QVERIFY(Activate(*w));
+        QCOMPARE(probe.Record(patient).LockUserId, clinician);
+        EnterTodaysInr(*w, QStringLiteral("3.4"));
+        QCOMPARE(w->Header().InrValue(), QStringLiteral("3.4"));
+        ChangeMondayTablets(*w, QStringLiteral("0.5"));
+        const QString weekly = w->Dosing->WeeklyMilligrams();
+        WriteEntry(*w, QStringLiteral("In clinic"),
+                   QStringLiteral("INR above goal after a course of antibiotics.\nMonday dose lowered."));
+        PrepareExit(*w, kNextWeek, true);
+
+        TModalScript dialogs;
+        dialogs.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(dialogs);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        QVERIFY(w->ProgramEnded());
+        w.reset();
+        QCOMPARE(probe.Record(patient).LockUserId, qint64(0));
+
+        // tolvad's listings: the new entry last, its comments with the automatic line,
+        // the INR order for next week's draw, this morning's appointment kept.
+        const QList<TListedEntry> entries = Entries(patient);
+        QCOMPARE(entries.size(), entriesBefore + 1);
+        const TListedEntry& e = entries.last();
+        QCOMPARE(e.Pieces.value(1), Short(kToday));
+        QCOMPARE(e.Pieces.value(2), QStringLiteral("3.4"));
+        QCOMPARE(e.Pieces.value(3), QStringLiteral("CLINIC POINT OF CARE"));
+        QCOMPARE(e.Pieces.value(4), weekly);
+        QCOMPARE(e.Pieces.value(5), QStringLiteral("complete"));
+        QCOMPARE(e.Pieces.value(6), kClinician);
+        QCOMPARE(e.Pieces.value(9), QStringLiteral("draw timing 0"));
+        const QString initials = probe.UserInitials(clinician);
+        QCOMPARE(e.Lines.mid(0, 2),
+                 (QStringList{QStringLiteral("INR above goal after a course of antibiotics."),
+                              QStringLiteral("Monday dose lowered.")}));
+        QVERIFY2(e.Lines.value(2).startsWith(QStringLiteral("Next draw: ") +
+                                             TWorkstationFormats::Instance().FormatShortDate(kNextWeek)) &&
+                     e.Lines.value(2).endsWith(QStringLiteral(" -") + initials),
+                 qPrintable(e.Lines.join(QLatin1Char('|'))));
+        bool ordered = false;
+        for (const QString& o : Listing(QStringLiteral("list-orders"), patient))
+            ordered = ordered || (o.section(QLatin1Char('^'), 1, 1).startsWith(Short(kNextWeek)) &&
+                                  o.section(QLatin1Char('^'), 2, 2) == QLatin1String("INR") &&
+                                  o.section(QLatin1Char('^'), 5, 5) == kClinician);
+        QVERIFY2(ordered,
+                 qPrintable(Listing(QStringLiteral("list-orders"), patient).join(QLatin1Char('\n'))));
+        const QStringList today = Appointments(patient, kToday);
+        QCOMPARE(today.size(), 1);
+        QVERIFY2(today.first().endsWith(QLatin1String("^KEPT")), qPrintable(today.first()));
+        QCOMPARE(Appointments(patient, kNextWeek).size(), 1);
+
+        // Another clinician's fresh load.
+        TMessageBoxScript again;
+        auto next = Open(kPharmacistCodes, patient);
+        VERIFY_BOXES(again);
+        QVERIFY(!next->ProgramEnded());
+        QCOMPARE(next->NextDraw->NextDate(), kNextWeek);
+        QCOMPARE(next->Header().InrValue(), QStringLiteral("3.4"));
+        TStringGrid* grid = next->FlowsheetArea->stgAC;
+        const int last = int(next->State().FlowsheetLines.size()) - 1;
+        QCOMPARE(grid->item(last, 1)->text(), QStringLiteral("3.4"));
+        QCOMPARE(grid->item(last, 2)->text(), QStringLiteral("In clinic"));
+        next->ShowPage(TPage::Flowsheet);
+        QCOMPARE(grid->currentRow(), last); // the newest entry is the one shown
+        QVERIFY(next->FlowsheetArea->memComm->toPlainText().startsWith(QStringLiteral(
+            "INR above goal after a course of antibiotics.\nMonday dose lowered.\nNext draw: ")));
+        bool charted = false;
+        for (const tSeriesValues& v : next->SeriesValues)
+            charted = charted || (v.SeriesValue.contains(QLatin1String("3.4")) &&
+                                  v.SeriesDTH == recdate::ChartDay(kToday));
+        QVERIFY2(charted, "today's INR is a point on the chart");
+        next->close();
+        QCOMPARE(probe.Record(patient).LockUserId, qint64(0));
+    }
+};
+
+TESSALINE_TEST(TestVisitAgainstTolvad)
+#include "tst_visit_e2e.moc"

@@ -26,6 +26,7 @@
 #include "uDemo.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
+#include "uPieces.h"
 #include "uRecordDates.h"
 #include "uStoreUsers.h"
 #include "uTestRegistry.h"
@@ -133,6 +134,31 @@ void AnswerNotServiceConnected(QWidget* d) {
         d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     };
 }
+// The cosigner or ordering-provider dialog: the line of the given user is clicked, then
+// OK; or the dialog is cancelled. The dialog's caption and cancel text are kept.
+struct TCosignChoice {
+    qint64 UserId = 0; // 0: cancel
+    QString Caption, CancelText, Prompt;
+    TModalScript::TAction Act() {
+        return [this](QWidget* d) {
+            auto* dlg = static_cast<TfrmCosign*>(d);
+            Caption = dlg->windowTitle();
+            CancelText = dlg->butXCoSign->text();
+            Prompt = dlg->pnlTop->text();
+            if (!UserId) {
+                dlg->butXCoSign->click();
+                return;
+            }
+            TQWListBox* list = dlg->lbCoSign;
+            for (int i = 0; i < list->count(); ++i)
+                if (Piece(list->ItemLine(i), 1) == QString::number(UserId)) {
+                    list->SetItemIndex(i);
+                    emit list->itemClicked(list->item(i));
+                }
+            dlg->butCoSign->click();
+        };
+    }
+};
 } // namespace
 
 class TestVisitAgainstTolvad : public QObject {
@@ -219,6 +245,11 @@ class TestVisitAgainstTolvad : public QObject {
         w.NextDraw->dtpNextApp->setDate(next);
         Ctl<QRadioButton>(w, "rbSoffice")->setChecked(true);
         w.Completion->ckbINROrder->setChecked(orderInr);
+    }
+
+    // Next week's draw, a day later when the patient is booked for that day already.
+    QDate NewDrawDate(qint64 patient) const {
+        return Probe().ScheduledDraw(patient).date() == kNextWeek ? kNextWeek.addDays(1) : kNextWeek;
     }
 
     QStringList Listing(const QString& command, qint64 patient, const QStringList& extra = {}) {
@@ -375,6 +406,129 @@ private slots:
         QVERIFY2(charted, "today's INR is a point on the chart");
         next->close();
         QCOMPARE(probe.Record(patient).LockUserId, qint64(0));
+    }
+    // "Temp Save" keeps the visit in progress: the next load restores it, and completing
+    // it then leaves one entry for the visit.
+    void temporarySaveIsRestoredAndCompletedOnce() {
+        const TVisitProbe probe = Probe();
+        const QList<qint64> ordinary = probe.OrdinaryPatients(kMainClinic, kToday);
+        QVERIFY(!ordinary.isEmpty());
+        const qint64 patient = ordinary.first();
+        probe.AskOnlyServiceConnection(patient);
+        auto complete = [&](const QList<TListedEntry>& entries) {
+            int n = 0;
+            for (const TListedEntry& e : entries)
+                n += e.Pieces.value(5) == QLatin1String("complete") ? 1 : 0;
+            return n;
+        };
+        const int completeBefore = complete(Entries(patient));
+        {
+            TMessageBoxScript boxes;
+            boxes.Expect(QStringLiteral("Next Appointment Date"), mb::IDOK,
+                         QStringLiteral("Next appointment date is set to TODAY on a temporary save."));
+            auto w = Open(kClinicianCodes, patient);
+            QVERIFY(Activate(*w));
+            EnterTodaysInr(*w, QStringLiteral("2.7"));
+            WriteEntry(*w, QStringLiteral("Phone"), QStringLiteral("Waiting for the cardiology letter."));
+            PrepareExit(*w, kNextWeek, true);
+            w->Completion->btnTempSave->click();
+            VERIFY_BOXES(boxes);
+            QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+            QVERIFY(w->ProgramEnded());
+        }
+        QCOMPARE(probe.Record(patient).LockUserId, qint64(0));
+        QCOMPARE(probe.Record(patient).SaveMode, QStringLiteral("TEMPSAVE"));
+        QList<TListedEntry> entries = Entries(patient);
+        QCOMPARE(entries.last().Pieces.value(5), QStringLiteral("in progress"));
+        const QString initials = probe.UserInitials(probe.UserId(kClinician));
+        QCOMPARE(entries.last().Lines,
+                 (QStringList{QStringLiteral("Waiting for the cardiology letter."),
+                              QStringLiteral("ENTRY IN PROGRESS - ") + initials.toLower()}));
+        // A temporary save orders nothing.
+        for (const QString& o : Listing(QStringLiteral("list-orders"), patient))
+            QVERIFY2(!o.section(QLatin1Char('^'), 1, 1).startsWith(Short(kNextWeek)), qPrintable(o));
+
+        // The next load restores it; the clinician finishes it.
+        TMessageBoxScript boxes;
+        auto w = Open(kClinicianCodes, patient);
+        QVERIFY(Activate(*w));
+        QCOMPARE(Ctl<QLabel>(*w, "lblTemp")->text(), QStringLiteral("Incomplete Entry"));
+        QCOMPARE(w->NewEntry->edtPtNote->text(), QStringLiteral("Phone"));
+        QVERIFY(w->NewEntry->memNCom->toPlainText().startsWith(
+            QStringLiteral("Waiting for the cardiology letter.")));
+        QCOMPARE(w->Header().InrValue(), QStringLiteral("2.7"));
+        QCOMPARE(w->OutsideLab->Location(), QStringLiteral("CLINIC POINT OF CARE"));
+        PrepareExit(*w, kNextWeek, false);
+        TModalScript dialogs;
+        dialogs.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(dialogs);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        w.reset();
+
+        entries = Entries(patient);
+        QCOMPARE(complete(entries), completeBefore + 1);
+        const TListedEntry& e = entries.last();
+        QCOMPARE(e.Pieces.value(5), QStringLiteral("complete"));
+        QCOMPARE(e.Pieces.value(2), QStringLiteral("2.7"));
+        QCOMPARE(e.Lines.value(0), QStringLiteral("Waiting for the cardiology letter."));
+        QVERIFY2(e.Lines.last().startsWith(QStringLiteral("Next draw: ")), qPrintable(e.Lines.join('|')));
+        for (const TListedEntry& other : entries.mid(0, entries.size() - 1))
+            QVERIFY2(other.Pieces.value(5) != QLatin1String("in progress"),
+                     qPrintable(other.Pieces.join('^')));
+        QCOMPARE(probe.Record(patient).SaveMode, QStringLiteral("SAVE"));
+        QCOMPARE(probe.Record(patient).LockUserId, qint64(0));
+    }
+
+    void nurseOrdersThroughAProvider_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("provider chosen") << true;
+        QTest::newRow("order cancelled") << false;
+    }
+    // The nurse may not order in her own name: the provider dialog, worded for orders,
+    // offers the clinician; the order goes out in her name, or none on Cancel Order.
+    void nurseOrdersThroughAProvider() {
+        QFETCH(bool, choose);
+        const TVisitProbe probe = Probe();
+        const qint64 clinician = probe.UserId(kClinician);
+        const qint64 patient = probe.OrdinaryPatients(kMainClinic, kToday).value(1);
+        QVERIFY(patient > 0);
+        probe.AskOnlyServiceConnection(patient);
+        const QDate next = NewDrawDate(patient);
+        const int ordersBefore = int(Listing(QStringLiteral("list-orders"), patient).size());
+
+        TMessageBoxScript boxes;
+        auto w = Open(kNurseCodes, patient);
+        QVERIFY(Activate(*w));
+        EnterTodaysInr(*w, QStringLiteral("2.2"));
+        WriteEntry(*w, QStringLiteral("In clinic"), QStringLiteral("No bleeding or bruising."));
+        PrepareExit(*w, next, true);
+        TCosignChoice provider;
+        provider.UserId = choose ? clinician : 0;
+        TModalScript dialogs;
+        dialogs.Expect(QStringLiteral("Choose a Provider for the Order(s)."), provider.Act());
+        dialogs.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(dialogs);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(provider.CancelText, QStringLiteral("&Cancel Order"));
+        QCOMPARE(provider.Prompt, QStringLiteral("You must choose a Provider before placing order(s)."));
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        w.reset();
+
+        const QStringList orders = Listing(QStringLiteral("list-orders"), patient);
+        QCOMPARE(orders.size(), ordersBefore + (choose ? 1 : 0));
+        if (choose) {
+            bool found = false;
+            for (const QString& o : orders)
+                found = found || (o.section(QLatin1Char('^'), 1, 1).startsWith(Short(next)) &&
+                                  o.section(QLatin1Char('^'), 5, 5) == kClinician &&
+                                  o.section(QLatin1Char('^'), 6, 6) == kNurse);
+            QVERIFY2(found, qPrintable(orders.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(Entries(patient).last().Pieces.value(2),
+                 QStringLiteral("2.2")); // the visit is filed either way
     }
 };
 

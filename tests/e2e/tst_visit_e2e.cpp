@@ -2,6 +2,7 @@
 // clinician works: the entry, the Exit tab, the notes and letters, "Complete visit" or
 // "Temp Save"; then a fresh load by another user and tolvad's own listings show what
 // was filed. Each test starts from the same demo, made for a fixed day.
+#include "fClinicSettings.h"
 #include "fCompletedVisitLetter.h"
 #include "fCompletion.h"
 #include "fCosign.h"
@@ -529,6 +530,68 @@ private slots:
         }
         QCOMPARE(Entries(patient).last().Pieces.value(2),
                  QStringLiteral("2.2")); // the visit is filed either way
+    }
+    // A referred patient not yet in the anticoagulation file: the clinician adds them,
+    // fills the required fields and completes; the completion enrols the patient, and
+    // the next start-up loads an ordinary record.
+    void newPatientIsEnrolledByTheCompletion() {
+        const TVisitProbe probe = Probe();
+        const QList<qint64> referred = probe.NotEnrolledPatients();
+        QVERIFY(!referred.isEmpty());
+        const qint64 patient = referred.first();
+        probe.AskOnlyServiceConnection(patient);
+
+        TMessageBoxScript boxes;
+        boxes.Expect(QStringLiteral("New Anticoagulation Patient"), mb::IDYES);
+        auto w = Open(kClinicianCodes, patient);
+        QVERIFY(!w->ProgramEnded());
+        VERIFY_BOXES(boxes);
+        QVERIFY(Activate(*w));
+        QCOMPARE(w->State().NewPatient, 1);
+        QVERIFY(!probe.Record(patient).Exists);
+
+        // The required fields of a new patient: indication (with its code) and goal.
+        TQWComboBox* indication = w->Header().IndicationBox();
+        indication->SetItemIndex(0);
+        emit indication->activated(0);
+        const QString chosen = indication->ItemLine(0);
+        QCOMPARE(w->ClinicSettings->DiagnosisCode(), Piece(chosen, 2));
+        TQWComboBox* goal = w->Header().GoalBox();
+        const int goalIndex = int(goal->Items().indexOf(QStringLiteral("2.0-3.0")));
+        goal->SetItemIndex(goalIndex);
+        emit goal->activated(goalIndex);
+        WriteEntry(*w, QStringLiteral("In clinic"),
+                   QStringLiteral("Referred after a new atrial fibrillation."));
+        w->ShowPage(TPage::Exit);
+        w->NextDraw->dtpNextApp->setDate(kToday.addDays(4)); // Monday
+        Ctl<QRadioButton>(*w, "rbOVisit")->setChecked(true);
+        TModalScript dialogs;
+        dialogs.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(dialogs);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        w.reset();
+
+        const TProbedRecord record = probe.Record(patient);
+        QVERIFY(record.Exists);
+        QCOMPARE(record.NextDraw.date(), kToday.addDays(4));
+        QCOMPARE(record.LockUserId, qint64(0));
+        const QList<TListedEntry> entries = Entries(patient);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().Pieces.value(5), QStringLiteral("complete"));
+        QCOMPARE(entries.first().Lines.value(0), QStringLiteral("Referred after a new atrial fibrillation."));
+
+        // The next start-up finds the patient on file.
+        TMessageBoxScript again;
+        auto next = Open(kPharmacistCodes, patient);
+        VERIFY_BOXES(again);
+        QVERIFY(!next->ProgramEnded());
+        QCOMPARE(next->State().NewPatient, 0);
+        QCOMPARE(next->Header().IndicationText(), Piece(chosen, 1));
+        QCOMPARE(next->Header().GoalText(), QStringLiteral("2.0-3.0"));
+        QCOMPARE(next->State().FlowsheetLines.size(), 1);
+        next->close();
     }
 };
 

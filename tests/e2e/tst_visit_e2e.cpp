@@ -84,7 +84,9 @@ public:
         FSteps.append({title, std::move(act)});
         return *this;
     }
+    // Ends the script: later dialogs are left to the next one.
     bool Verify() {
+        FTimer.stop();
         if (FFailure.isEmpty() && !FSteps.isEmpty())
             FFailure = QStringLiteral("dialog \"%1\" was not shown").arg(FSteps.first().Title);
         return FFailure.isEmpty();
@@ -591,6 +593,164 @@ private slots:
         QCOMPARE(next->Header().IndicationText(), Piece(chosen, 1));
         QCOMPARE(next->Header().GoalText(), QStringLiteral("2.0-3.0"));
         QCOMPARE(next->State().FlowsheetLines.size(), 1);
+        next->close();
+    }
+    void interimNoteSignedAtCompletion_data() {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<bool>("cosigned");
+        QTest::newRow("clinician") << kClinician << kClinicianCodes << false;
+        QTest::newRow("nurse, cosigned") << kNurse << kNurseCodes << true;
+    }
+    // An interim note written, edited and submitted with the author's signature code;
+    // the nurse chooses the clinician as cosigner. The completion signs it: tolvad holds
+    // the note with the author's text, signed, and the cosigner.
+    void interimNoteSignedAtCompletion() {
+        QFETCH(QString, author);
+        QFETCH(QString, codes);
+        QFETCH(bool, cosigned);
+        const TVisitProbe probe = Probe();
+        const qint64 patient = probe.OrdinaryPatients(kMainClinic, kToday).value(2);
+        QVERIFY(patient > 0);
+        probe.AskOnlyServiceConnection(patient);
+        const int notesBefore = int(Listing(QStringLiteral("list-notes"), patient).size());
+
+        TMessageBoxScript boxes;
+        auto w = Open(codes, patient);
+        QVERIFY(Activate(*w));
+        EnterTodaysInr(*w, QStringLiteral("2.5"));
+        WriteEntry(*w, QStringLiteral("In clinic"), QStringLiteral("Stable, no changes."));
+        PrepareExit(*w, NewDrawDate(patient), false);
+
+        TNotesArea& n = *w->Notes;
+        n.btnInterimNote->click();
+        QVERIFY(!n.gbxDC->isHidden());
+        QCOMPARE(n.gbxDC->title(), QStringLiteral("Interim Progress Note"));
+        QVERIFY(w->Completion->btnComp->isHidden()); // the note hides the visit's controls
+        const QString generated = n.memDCnote->toPlainText();
+        QVERIFY2(generated.startsWith(QStringLiteral("Patient continues to be followed in the ")),
+                 qPrintable(generated));
+        QVERIFY(generated.contains(QStringLiteral("       Current INR: 2.5")));
+        n.memDCnote->appendPlainText(
+            QStringLiteral("Discussed the interaction of warfarin with amiodarone."));
+        const QStringList written = n.memDCnote->toPlainText().split(QLatin1Char('\n'));
+        n.edtSigDC->setText(kSignature);
+        QCOMPARE(n.btnDCsign->text(), QStringLiteral("&Submit Note"));
+        TCosignChoice cosigner;
+        cosigner.UserId = probe.UserId(kClinician);
+        TModalScript dialogs;
+        if (cosigned)
+            dialogs.Expect(QStringLiteral("Choose a Co-signer:"), cosigner.Act());
+        n.btnDCsign->click();
+        VERIFY_MODALS(dialogs);
+        QVERIFY(!w->State().ProgressNoteId.isEmpty());
+        QVERIFY(n.gbxDC->isHidden());
+        QVERIFY(!n.btnInterimNote->isEnabled() && !n.btnIntakeNote->isEnabled() &&
+                !n.btnDCstart->isEnabled());
+        QVERIFY(!w->Completion->btnComp->isHidden());
+        if (cosigned)
+            QCOMPARE(cosigner.CancelText, QStringLiteral("&Cancel Note"));
+        // Not signed until the visit is completed.
+        QStringList notes = Listing(QStringLiteral("list-notes"), patient);
+        QCOMPARE(notes.size(), notesBefore + 1);
+        QCOMPARE(notes.last().section(QLatin1Char('^'), 4, 4), QStringLiteral("UNSIGNED"));
+
+        TModalScript completing;
+        completing.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(completing);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        w.reset();
+
+        notes = Listing(QStringLiteral("list-notes"), patient);
+        QCOMPARE(notes.size(), notesBefore + 1);
+        const QStringList note = notes.last().split(QLatin1Char('^'));
+        QCOMPARE(note.value(2), QStringLiteral("ANTICOAGULATION INTERIM NOTE"));
+        QCOMPARE(note.value(3), author);
+        QCOMPARE(note.value(4), cosigned ? QStringLiteral("UNCOSIGNED") : QStringLiteral("SIGNED"));
+        QCOMPARE(note.value(5), cosigned ? kClinician : QString());
+        QCOMPARE(note.value(6), QStringLiteral("ANTICOAG CLINIC"));
+        QCOMPARE(note.value(7), recdate::InternalDateTime(kNow));
+        // Its text, line by line as written (the listing shows each line indented).
+        QStringList lines;
+        const QStringList withText =
+            Listing(QStringLiteral("list-notes"), patient, {QStringLiteral("--text")});
+        for (int i = int(withText.indexOf(notes.last())) + 1; i < withText.size(); ++i) {
+            if (!withText[i].startsWith(QLatin1String("    ")))
+                break;
+            lines << withText[i].mid(4);
+        }
+        QCOMPARE(lines.size(), written.size());
+        for (int i = 0; i < written.size(); ++i)
+            QCOMPARE(lines[i].trimmed(), written[i].trimmed());
+    }
+
+    // A discharge note for a patient who broke the treatment agreement: submitted with
+    // the code, confirmed, the visit completed; the patient is discharged, and the next
+    // start-up shows an inactive patient.
+    void dischargeNoteDischargesThePatient() {
+        const TVisitProbe probe = Probe();
+        const qint64 patient = probe.OrdinaryPatients(kMainClinic, kToday).value(3);
+        QVERIFY(patient > 0);
+        probe.AskOnlyServiceConnection(patient);
+        const QDateTime booked = probe.ScheduledDraw(patient);
+
+        TMessageBoxScript boxes;
+        boxes.Expect(QStringLiteral("Confirm Discharge"), mb::IDYES);
+        auto w = Open(kClinicianCodes, patient);
+        QVERIFY(Activate(*w));
+        WriteEntry(*w, QStringLiteral("Letter"), QStringLiteral("Three missed draws since January."));
+        w->ShowPage(TPage::Exit);
+        Ctl<QRadioButton>(*w, "rbSoffice")->setChecked(true);
+        TNotesArea& n = *w->Notes;
+        n.btnDCstart->click();
+        QVERIFY(!n.gbxDC->isHidden());
+        n.ckbPViol->setChecked(true);
+        QVERIFY(n.btnDCsign->isEnabled());
+        n.btnDCsign->click(); // "&Sign Note": the code is asked for
+        n.edtSigDC->setText(kSignature);
+        n.btnDCsign->click(); // "&Submit Note"
+        QVERIFY(!w->State().ProgressNoteId.isEmpty());
+        QVERIFY(w->Prefs->Discharging());
+        QVERIFY(!w->Completion->ckbINROrder->isEnabled());
+        TModalScript completing;
+        completing.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(completing);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        w.reset();
+
+        const TProbedRecord record = probe.Record(patient);
+        QVERIFY(record.Discharged);
+        QCOMPARE(record.Complexity, 2);
+        QVERIFY(!record.NextDraw.isValid());
+        QCOMPARE(record.LockUserId, qint64(0));
+        const QStringList notes = Listing(QStringLiteral("list-notes"), patient, {QStringLiteral("--text")});
+        int at = -1;
+        for (int i = 0; i < notes.size(); ++i)
+            if (notes[i].section(QLatin1Char('^'), 2, 2) == QLatin1String("ANTICOAGULATION DISCHARGE NOTE"))
+                at = i;
+        QVERIFY2(at >= 0, qPrintable(notes.join(QLatin1Char('\n'))));
+        QCOMPARE(notes[at].section(QLatin1Char('^'), 4, 4), QStringLiteral("SIGNED"));
+        QVERIFY2(
+            notes.value(at + 1).contains(QStringLiteral("has not maintained conditions of Anticoagulation")),
+            qPrintable(notes.value(at + 1)));
+        const QStringList entry = Entries(patient).last().Lines;
+        QCOMPARE(entry.last(), QStringLiteral("Patient d/c'd from clinic - ") +
+                                   probe.UserInitials(probe.UserId(kClinician)));
+        // The draw that was booked is off the clinic's list.
+        for (const QString& a : Appointments(patient, booked.date()))
+            QVERIFY2(!a.endsWith(QLatin1String("^SCHEDULED")), qPrintable(a));
+
+        TMessageBoxScript again;
+        auto next = Open(kPharmacistCodes, patient);
+        VERIFY_BOXES(again);
+        QVERIFY(!next->ProgramEnded());
+        QCOMPARE(next->State().ComplexityLevel, 2);
+        QVERIFY(next->Prefs->Discharging());
+        QCOMPARE(Ctl<QLabel>(*next, "lblComplex")->text(), QStringLiteral("Inactive Patient"));
         next->close();
     }
 };

@@ -63,7 +63,9 @@ QList<qint64> TVisitProbe::OrdinaryPatients(const QString& clinicName, const QDa
         selected << ::SelectedPatient(store, u.Id);
     QList<qint64> out;
     TStmt s = store.Prepare(
-        "SELECT r.patient_id FROM ac_records r JOIN clinics c ON c.id = r.clinic_id WHERE c.name = ? "
+        "SELECT r.patient_id FROM ac_records r JOIN clinics c ON c.id = r.clinic_id "
+        "JOIN patients p ON p.id = r.patient_id WHERE c.name = ? AND p.bad_address = 0 "
+        "AND p.temp_start IS NULL "
         "AND r.discharged = 0 AND r.save_mode = 'SAVE' AND r.reminder_date IS NULL "
         "AND IFNULL(r.no_draw_days, '') = '' AND IFNULL(r.lock_user_id, 0) = 0 AND r.complexity < 2 "
         "AND EXISTS (SELECT 1 FROM appointments a WHERE a.patient_id = r.patient_id "

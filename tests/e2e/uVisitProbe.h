@@ -29,8 +29,8 @@ public:
     QStringList Address(qint64 patientId) const;
     TProbedRecord Record(qint64 patientId) const;
     // Patients followed by the named clinic who are ready for an ordinary visit: not
-    // discharged, no visit in progress, no reminder, no no-draw days, not locked, a draw
-    // booked after today; nobody's selected patient. By id.
+    // discharged, no visit in progress, no reminder, no no-draw days, not locked, an
+    // address without flags, a draw booked after today; nobody's selected patient. By id.
     QList<qint64> OrdinaryPatients(const QString& clinicName, const QDate& today) const;
     // Patients known to the hospital but not in the anticoagulation file.
     QList<qint64> NotEnrolledPatients() const;

@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -130,13 +131,42 @@ void AnswerNotServiceConnected(QWidget* d) {
 }
 
 // The PDF file destination of the report engine's output dialog.
-[[maybe_unused]] TModalScript::TAction SaveAsPdf(const QString& path) {
+TModalScript::TAction SaveAsPdf(const QString& path) {
     return [path](QWidget* d) {
         d->findChild<QRadioButton*>(QStringLiteral("rbFile"))->setChecked(true);
         d->findChild<QLineEdit*>(QStringLiteral("edtFileName"))->setText(path);
         d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     };
 }
+// The report engine's output dialog sends the letter to the preview, which is looked
+// at and closed.
+void ChoosePreview(QWidget* d) {
+    d->findChild<QRadioButton*>(QStringLiteral("rbPreview"))->setChecked(true);
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+}
+void ClosePreview(QWidget* d) {
+    static_cast<QDialog*>(d)->reject();
+}
+
+// The text layer of a PDF as words (pdftotext, poppler-utils); empty when unreadable.
+QString PdfWords(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    // The fonts' ligatures come back as characters of their own.
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.replace(QChar(0xFB00), QLatin1String("ff")).replace(QChar(0xFB01), QLatin1String("fi"));
+    text.replace(QChar(0xFB02), QLatin1String("fl")).replace(QChar(0xFB03), QLatin1String("ffi"));
+    text.replace(QChar(0xFB04), QLatin1String("ffl"));
+    return text.simplified();
+}
+
+QString LongDate(const QDate& d) {
+    return d.toString(TWorkstationFormats::Instance().LongDateFormat());
+}
+
 // The cosigner or ordering-provider dialog: the line of the given user is clicked, then
 // OK; or the dialog is cancelled. The dialog's caption and cancel text are kept.
 struct TCosignChoice {
@@ -752,6 +782,187 @@ private slots:
         QVERIFY(next->Prefs->Discharging());
         QCOMPARE(Ctl<QLabel>(*next, "lblComplex")->text(), QStringLiteral("Inactive Patient"));
         next->close();
+    }
+    // After the visit is entered: the completed visit letter, "Meds Changed", hold for two
+    // days, the text edited, previewed and printed to PDF; the PDF shows every value, and
+    // the completion files the letter's text with the entry.
+    void completedVisitLetterPrintsEveryValue() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (Debian package poppler-utils) is needed to read the letter back");
+        const TVisitProbe probe = Probe();
+        const qint64 patient = probe.SelectedPatient(probe.UserId(kClinician));
+        probe.AskOnlyServiceConnection(patient);
+        TMessageBoxScript boxes;
+        auto w = Open(kClinicianCodes);
+        QVERIFY(Activate(*w));
+        EnterTodaysInr(*w, QStringLiteral("3.4"));
+        ChangeMondayTablets(*w, QStringLiteral("1.5"));
+        WriteEntry(*w, QStringLiteral("In clinic"), QStringLiteral("Hold two doses, then the new schedule."));
+        PrepareExit(*w, kNextWeek, false);
+
+        TCompletedVisitLetter& l = *w->CompletedLetter;
+        Ctl<QPushButton>(*w, "btnCV")->click();
+        QVERIFY(!l.isHidden());
+        l.rbMC->setChecked(true);
+        QVERIFY(!l.pnlMChange->isHidden());
+        l.ckbHold->setChecked(true);
+        l.edtHDays->setText(QStringLiteral("2"));
+        QCOMPARE(l.btnCVL->text(), QStringLiteral("&OK"));
+        l.btnCVL->click();
+        QCOMPARE(l.btnCVL->text(), QStringLiteral("&Preview/Print"));
+        const QString hold =
+            QStringLiteral("Please HOLD (do not take any Warfarin (Coumadin)) as you were directed on ") +
+            LongDate(kToday) + QStringLiteral(" and the next day.  Then continue with the schedule below.");
+        QVERIFY2(l.memCL->toPlainText().startsWith(hold), qPrintable(l.memCL->toPlainText()));
+        l.memCL->appendPlainText(QStringLiteral("Keep eating greens as you usually do."));
+        const QString letterText = l.memCL->toPlainText();
+
+        const QString pdf = File(QStringLiteral("visit-letter.pdf"));
+        TModalScript dialogs;
+        dialogs.Expect(QStringLiteral("Output Options"), ChoosePreview);
+        dialogs.Expect(QStringLiteral("Report Preview"), ClosePreview);
+        l.btnCVL->click();
+        VERIFY_MODALS(dialogs);
+        QVERIFY(l.isHidden()); // printed: the panel closes
+        Ctl<QPushButton>(*w, "btnCV")->click();
+        // Opened again, the letter is as it was previewed, ready to be printed.
+        QCOMPARE(l.btnCVL->text(), QStringLiteral("&Preview/Print"));
+        QCOMPARE(l.memCL->toPlainText(), letterText);
+        TModalScript printing;
+        printing.Expect(QStringLiteral("Output Options"), SaveAsPdf(pdf));
+        l.btnCVL->click();
+        VERIFY_MODALS(printing);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->State().LetterTextList, QStringList{letterText});
+
+        const QString words = PdfWords(pdf);
+        QVERIFY2(!words.isEmpty(), qPrintable(pdf));
+        const QString given = probe.PatientName(patient).section(QLatin1Char(','), 1);
+        const QString family = probe.PatientName(patient).section(QLatin1Char(','), 0, 0);
+        QStringList expected{w->State().LetterName,
+                             given + QLatin1Char(' ') + family,
+                             QStringLiteral("Your last INR was 3.4 taken on ") + LongDate(kToday),
+                             hold.simplified(),
+                             QStringLiteral("Keep eating greens as you usually do."),
+                             QStringLiteral("using a 5 mg tablet"),
+                             QStringLiteral("1½"),
+                             LongDate(kNextWeek) + QStringLiteral(" at 08:30 AM."),
+                             QStringLiteral("TOLVA MEDICAL CENTER"),
+                             QStringLiteral("Tolva Medical Center"),
+                             QStringLiteral("1200 Harbor Road, Building 3"),
+                             QStringLiteral("Springfield, OR 97477"),
+                             QStringLiteral("(541) 555-0100"),
+                             QStringLiteral("FAX: (541) 555-0101"),
+                             QStringLiteral("or call Toll-free: (800) 555-0199"),
+                             QStringLiteral("Maria Andersen, MD"),
+                             QStringLiteral("Director, Anticoagulation Clinic"),
+                             kToday.toString(QStringLiteral("MMMM dd, yyyy"))};
+        for (const char* name : {"lblSadr1", "lblSadr2", "lblSadr3", "lblCSZ"})
+            if (!Ctl<QLabel>(*w, name)->text().trimmed().isEmpty())
+                expected << Ctl<QLabel>(*w, name)->text().simplified();
+        QVERIFY(!Ctl<QLabel>(*w, "lblSadr1")->text().isEmpty());
+        QCOMPARE(Ctl<QLabel>(*w, "lblSadr1")->text().trimmed().toUpper(),
+                 probe.Address(patient).first().toUpper());
+        for (int d = 0; d < 7; ++d)
+            expected << w->Dosing->DailyMilligramsText(d);
+        for (const QString& e : expected)
+            QVERIFY2(words.contains(e), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(e, words)));
+
+        TModalScript completing;
+        completing.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(completing);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        w.reset();
+        QStringList letter;
+        const QStringList lines = Entries(patient).last().Lines;
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("letter: ")))
+                letter << line.mid(8);
+        QCOMPARE(letter.join(QLatin1Char(' ')).simplified(), letterText.simplified());
+    }
+
+    // The patient did not come this morning: Missed Appt, the missed appointment letter
+    // printed to PDF with every value; the completion files a missed appointment with the
+    // letter's text, and this morning's draw is marked missed.
+    void missedAppointmentLetterAndFiling() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (Debian package poppler-utils) is needed to read the letter back");
+        const TVisitProbe probe = Probe();
+        const qint64 patient = probe.SelectedPatient(probe.UserId(kClinician));
+        QCOMPARE(probe.ScheduledDraw(patient).date(), kToday);
+        probe.AskOnlyServiceConnection(patient);
+        TMessageBoxScript boxes;
+        boxes.Expect(QStringLiteral("Flag Set"), mb::IDOK, QStringLiteral("Missed appointment flag set."));
+        auto w = Open(kClinicianCodes);
+        QVERIFY(Activate(*w));
+        const QString lastInrDate = w->Header().InrDate();
+        w->ShowPage(TPage::EnterInformation);
+        w->ShowPage(TPage::NewEntry);
+        w->NewEntry->btnMissedAppt->click();
+        QVERIFY(w->Header().InrDate().isEmpty());
+        WriteEntry(*w, QStringLiteral("Letter"), QStringLiteral("No answer at home; letter sent."));
+        w->ShowPage(TPage::Exit);
+        w->NextDraw->dtpNextApp->setDate(kNextWeek);
+        Ctl<QRadioButton>(*w, "rbLetter")->setChecked(true);
+
+        TMissedApptLetter& m = *w->MissedLetter;
+        Ctl<QPushButton>(*w, "btnMA")->click();
+        QVERIFY(!m.isHidden());
+        QCOMPARE(m.dtpMA->date(), kToday); // the draw the patient missed
+        m.memMA->setPlainText(QStringLiteral(
+            "We missed you at your INR draw this morning.\nPlease keep your new appointment."));
+        const QString pdf = File(QStringLiteral("missed-letter.pdf"));
+        TModalScript printing;
+        printing.Expect(QStringLiteral("Output Options"), SaveAsPdf(pdf));
+        m.btnMAPreview->click();
+        VERIFY_MODALS(printing);
+        QVERIFY(m.isHidden());
+        QCOMPARE(w->State().DrawTimingCode, 3);
+
+        const QString words = PdfWords(pdf);
+        QVERIFY2(!words.isEmpty(), qPrintable(pdf));
+        QStringList expected{w->State().LetterName,
+                             LongDate(kToday),
+                             LongDate(kNextWeek) + QStringLiteral(" at 08:30 AM."),
+                             QStringLiteral("We missed you at your INR draw this morning."),
+                             QStringLiteral("Please keep your new appointment."),
+                             QStringLiteral("TOLVA MEDICAL CENTER"),
+                             QStringLiteral("1200 Harbor Road, Building 3"),
+                             QStringLiteral("FAX: (541) 555-0101"),
+                             QStringLiteral("(541) 555-0100"),
+                             QStringLiteral("Maria Andersen, MD"),
+                             kToday.toString(QStringLiteral("MMMM dd, yyyy"))};
+        for (const char* name : {"lblSadr1", "lblCSZ"})
+            expected << Ctl<QLabel>(*w, name)->text().simplified();
+        for (const QString& e : expected)
+            QVERIFY2(words.contains(e), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(e, words)));
+
+        TModalScript completing;
+        completing.Expect(QStringLiteral("Service Connection"), AnswerNotServiceConnected);
+        w->Completion->btnComp->click();
+        VERIFY_MODALS(completing);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(w->Completion->Completion->LastOutcome(), TVisitCompletion::TOutcome::Ended);
+        w.reset();
+
+        const TListedEntry e = Entries(patient).last();
+        QCOMPARE(e.Pieces.value(9), QStringLiteral("draw timing 3"));
+        QCOMPARE(e.Pieces.value(2), QString()); // no INR this visit
+        QCOMPARE(e.Pieces.value(1), Short(TfrmVoviradudiror::DateFromVisitDate(lastInrDate).isValid()
+                                              ? TfrmVoviradudiror::DateFromVisitDate(lastInrDate)
+                                              : QDate::fromString(lastInrDate, QStringLiteral("M/d/yyyy"))));
+        QVERIFY2(e.Lines.contains(QStringLiteral("letter: We missed you at your INR draw this morning.")) ||
+                     e.Lines.join(QLatin1Char(' ')).contains(QStringLiteral("letter: We missed you")),
+                 qPrintable(e.Lines.join(QLatin1Char('|'))));
+        bool automatic = false;
+        for (const QString& line : e.Lines)
+            automatic = automatic || line.startsWith(QLatin1String("Missed Appt; return: "));
+        QVERIFY2(automatic, qPrintable(e.Lines.join(QLatin1Char('|'))));
+        const QStringList today = Appointments(patient, kToday);
+        QCOMPARE(today.size(), 1);
+        QVERIFY2(today.first().endsWith(QLatin1String("^MISSED")), qPrintable(today.first()));
     }
 };
 

@@ -153,9 +153,10 @@ TVisitCompletion::TOutcome TVisitCompletion::RunSequence() {
         return TOutcome::Stopped;
     }
 
-    // Unchanged draw date.
+    // Unchanged draw date. A discharge files no next draw and hides the date, so it is
+    // not asked about, as the past-date check above does not ask either.
     const QDate onFile = S.NextDrawDate != 0 ? DateTimeFromSerial(S.NextDrawDate).date() : QDate();
-    if (!temp && onFile.isValid() && draw == onFile &&
+    if (!temp && !discharging && onFile.isValid() && draw == onFile &&
         !Yes(QStringLiteral("The next lab draw date of ") + ShortDate(draw) +
                  QStringLiteral(" has not been changed.") + QStringLiteral("\r\n") +
                  QStringLiteral("If it is incorrect, click NO and change the date") + QStringLiteral("\r\n") +

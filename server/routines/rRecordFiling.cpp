@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 QString R(const char* name) {
@@ -165,8 +166,10 @@ TRecordFiling ParseFiling(TCallContext& ctx, const QHash<QString, QString>& item
     r.OrientationDate = OptionalDate(piece(9), QStringLiteral("orientation date")).value_or(QDate());
     r.Complexity = OneOf(piece(10), {0, 1, 2}, r.Complexity, QStringLiteral("level of complexity"));
     r.Discharged = r.Complexity == 2;
-    r.MessagePermission =
-        OneOf(piece(11), {1, 2}, r.MessagePermission, QStringLiteral("answering-machine permission"));
+    // The client sends "0" until its preferences have been applied in the run (the
+    // record allowed no messages, so the load applied nothing): no permission.
+    r.MessagePermission = std::max(
+        1, OneOf(piece(11), {0, 1, 2}, r.MessagePermission, QStringLiteral("answering-machine permission")));
     r.TakesAmMeds = OneOf(piece(12), {0, 1}, r.TakesAmMeds, QStringLiteral("morning medication code"));
 
     const QString saveMode = piece(13).trimmed().toUpper();

@@ -1,13 +1,13 @@
 #include "fEncounter.h"
 
+#include "rEncounter.h"
+
 #include "fHeader.h"
 #include "uProgramState.h"
 #include "uShell.h"
 #include "fQEV.h"
 #include "fQWControls.h"
 #include "mVisitRelatedGui.h"
-#include "uCallLayer.h"
-#include "uRoutines.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -150,10 +150,7 @@ bool TEncounterArea::FileEncounter() {
     f.AutoPrimaryText = p.AutoPrimaryIndicationText;
     f.AutoSecondaryCode = p.AutoSecondaryIndicationCode;
     f.AutoSecondaryText = p.AutoSecondaryIndicationText;
-    TRpcValues values;
-    for (const QString& v : QevSetParams(f, S.SCAnswers))
-        values << TRpcValue(v);
-    CallRemote(QString::fromLatin1(rpc::QevSet), values);
+    FileEncounterData(QevSetParams(f, S.SCAnswers));
     return true;
 }
 

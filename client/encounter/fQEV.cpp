@@ -1,10 +1,10 @@
 #include "fQEV.h"
 
+#include "rEncounter.h"
+
 #include "fAccess.h"
 #include "mVisitRelatedGui.h"
-#include "uCallLayer.h"
 #include "uMessageBox.h"
-#include "uRoutines.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -53,9 +53,8 @@ TfrmQEV::TfrmQEV(TQEVData& Answers, QWidget* parent)
 
 void TfrmQEV::initialize(const QString& PtId, const QString& EncDt, const QString& EncLoc) {
     memSvcConn->clear();
-    CallRemote(QString::fromLatin1(rpc::ScDisabilities), {PtId});
-    memSvcConn->setPlainText(CallResults().join(QLatin1Char('\n')));
-    const QString line = CallRemoteString(QString::fromLatin1(rpc::ScSelection), {PtId, EncDt, EncLoc});
+    memSvcConn->setPlainText(ServiceConnectedDisabilities(PtId).join(QLatin1Char('\n')));
+    const QString line = ServiceConnectionQuestions(PtId, EncDt, EncLoc);
     FSCCond = ParseSCConditions(line);
     fraVisitRelated->InitAllow(FSCCond);
     fraVisitRelated->InitRelated(FAnswers);

@@ -3,10 +3,8 @@
 #include "fQWControls.h"
 #include "mCompletion.h"
 #include "rCompletion.h"
-#include "uCallLayer.h"
+#include "rNotes.h"
 #include "uMessageBox.h"
-#include "uObscure.h"
-#include "uParams.h"
 #include "uPieces.h"
 #include "uProgramState.h"
 #include "uRoutines.h"
@@ -19,19 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString R(const char* name) {
-    return QString::fromLatin1(name);
-}
-
-// A list parameter with the given subscripts and values, in that order.
-TRpcValue ListParam(const QStringList& subscripts, const QStringList& values) {
-    return TRpcValue::Fill([subscripts, values](TParamRecord& p) {
-        p.PType = TParamType::list;
-        for (int i = 0; i < subscripts.size(); ++i)
-            p.Mult.Set(subscripts.at(i), values.value(i));
-    });
-}
-
 bool PositiveNumber(const QString& text) {
     bool ok = false;
     return text.trimmed().toLongLong(&ok) > 0 && ok;
@@ -113,8 +98,7 @@ bool TfrmCosign::eventFilter(QObject* watched, QEvent* e) {
 void TfrmCosign::edtCoSignChange() {
     const QString text = edtCoSign->text();
     const QString from = text.left(std::max(0, int(text.length()) - 2)).toUpper();
-    CallRemote(R(rpc::GetCosigners), {from, 1, QString()});
-    lbCoSign->SetItems(CallResults());
+    lbCoSign->SetItems(notecalls::Cosigners(from));
 }
 
 void TfrmCosign::edtCoSignKeyUp(int key) {
@@ -176,10 +160,10 @@ void TfrmCosign::butCoSignClick() {
         return;
     }
     if (note) {
-        CallRemote(R(rpc::UpdateRecord),
-                   {FState.ProgressNoteId, ListParam({QStringLiteral("(1202)"), QStringLiteral("(1208)")},
-                                                     {FState.UserId, FState.ChosenCosignerId})});
-        if (!PositiveNumber(Piece(CallResults().value(0), 1)))
+        const QString reply =
+            notecalls::UpdateNote(FState.ProgressNoteId, {QStringLiteral("(1202)"), QStringLiteral("(1208)")},
+                                  {FState.UserId, FState.ChosenCosignerId});
+        if (!PositiveNumber(Piece(reply, 1)))
             ShowMessageBox(
                 QStringLiteral(
                     "Unrecognized co-signer.\r\nPlease check in KELM for the status of this note."),
@@ -196,8 +180,7 @@ void TfrmCosign::butCoSignClick() {
 
 void TfrmCosign::butXCoSignClick() {
     if (FState.CosignMode == 1 && !FState.ProgressNoteId.isEmpty()) {
-        CallRemote(R(rpc::DeleteRecord), {FState.ProgressNoteId});
-        const QString reply = CallResults().value(0);
+        const QString reply = notecalls::DeleteNote(FState.ProgressNoteId);
         if (Piece(reply, 1) == QLatin1String("1")) {
             // The note stays on the server: keep its number so the close still offers to file it.
             ShowMessageBox(QStringLiteral("Unable to delete note: ") + Piece(reply, 2),
@@ -240,17 +223,14 @@ TProgressNotes::TProgressNotes(TProgramState& state, QWidget* consultPage, QWidg
 }
 
 QStringList TProgressNotes::NoteTextSubscripts(int count) {
-    QStringList out;
-    for (int n = 1; n <= count; ++n)
-        out.append(QStringLiteral("\"TEXT\",%1,0").arg(n));
-    return out;
+    return notecalls::NoteTextSubscripts(count);
 }
 
 // The code travels scrambled, as it does when the note is signed.
 bool TProgressNotes::CheckSignatureCode(const QString& Code) {
     if (Code.isEmpty())
         return false;
-    return CallRemoteString(R(rpc::SigCheck), {ObscureText(Code)}) == QLatin1String("1");
+    return notecalls::SignatureCodeValid(Code);
 }
 
 void TProgressNotes::CreateNote(const QStringList& Lines) {
@@ -259,11 +239,10 @@ void TProgressNotes::CreateNote(const QStringList& Lines) {
     QStringList text;
     for (const QString& line : Lines)
         text.append(TextForServer(line, 8));
-    CallRemote(R(rpc::CreateRecord), {FState.PatientId, FState.CurrentNoteTitle, QString(), QString(),
-                                      QString(), ListParam(NoteTextSubscripts(text.size()), text),
-                                      FState.EncounterLocation + QLatin1Char(';') + FState.EncounterDateTime +
-                                          QLatin1Char(';') + FState.EncounterClass});
-    FState.ProgressNoteId = CallResults().value(0);
+    FState.ProgressNoteId =
+        notecalls::CreateNote(FState.PatientId, FState.CurrentNoteTitle, text,
+                              FState.EncounterLocation + QLatin1Char(';') + FState.EncounterDateTime +
+                                  QLatin1Char(';') + FState.EncounterClass);
     FNoteSigned = false;
     FState.CosignMode = 1;
     CheckCosigner(FState.CurrentNoteTitle);
@@ -272,7 +251,7 @@ void TProgressNotes::CreateNote(const QStringList& Lines) {
 QString TProgressNotes::CheckCosigner(const QString& NoteTitle) {
     QString answer;
     if (FState.CosignMode == 1 && !NoteTitle.isEmpty()) {
-        answer = CallRemoteString(R(rpc::RequiresCosignature), {NoteTitle, 0, FState.UserId});
+        answer = notecalls::RequiresCosignature(NoteTitle, FState.UserId);
     } else if (FState.CosignMode == 2) {
         // The three keys are asked every time, in this order.
         const bool qwes = UserHasKey(QString::fromLatin1(rpc::KeyQwes));
@@ -282,7 +261,7 @@ QString TProgressNotes::CheckCosigner(const QString& NoteTitle) {
     }
     if (answer != QLatin1String("1"))
         return answer;
-    frmCosign->DefaultCosigner = CallRemoteString(R(rpc::GetDefaultCosigner));
+    frmCosign->DefaultCosigner = notecalls::DefaultCosigner();
     // Without a default a note needs no cosigner here; lab orders still need a
     // provider, or the orders the user ticked would silently not be placed.
     if (frmCosign->DefaultCosigner.isEmpty() && FState.CosignMode != 2)
@@ -293,8 +272,7 @@ QString TProgressNotes::CheckCosigner(const QString& NoteTitle) {
         if (frmCosign->DefaultCosigner.isEmpty()) {
             frmCosign->lbCoSign->ClearItems();
         } else {
-            CallRemote(R(rpc::GetCosigners), {name.toUpper(), 1, QString()});
-            frmCosign->lbCoSign->SetItems(CallResults());
+            frmCosign->lbCoSign->SetItems(notecalls::Cosigners(name.toUpper()));
         }
         frmCosign->edtCoSign->setText(name);
     }
@@ -324,10 +302,10 @@ void TProgressNotes::SignNote() {
         return;
     if (FState.EncounterLocation.isEmpty())
         FState.EncounterLocation = FState.ClinicParameters.EncounterLocations.value(2);
-    CallRemote(R(rpc::UpdateRecord),
-               {FState.ProgressNoteId, ListParam({QStringLiteral("(1205)"), QStringLiteral("(1211)")},
-                                                 {FState.EncounterLocation, FState.EncounterLocation})});
-    if (!PositiveNumber(Piece(CallResults().value(0), 1))) {
+    const QString updated =
+        notecalls::UpdateNote(FState.ProgressNoteId, {QStringLiteral("(1205)"), QStringLiteral("(1211)")},
+                              {FState.EncounterLocation, FState.EncounterLocation});
+    if (!PositiveNumber(Piece(updated, 1))) {
         ShowMessageBox(QStringLiteral("Problem encountered assigning a cosigner.\r\nPlease check in KELM for "
                                       "the status of this note."),
                        QStringLiteral("Problem Assigning Cosigner"), mb::IconWarning);
@@ -337,8 +315,7 @@ void TProgressNotes::SignNote() {
     // A note saved without a signature stays unsigned on the server, to be signed there.
     if (typed.isEmpty())
         return;
-    CallRemote(R(rpc::SignRecord), {FState.ProgressNoteId, ObscureText(typed)});
-    const QString reply = CallResults().value(0);
+    const QString reply = notecalls::SignNote(FState.ProgressNoteId, typed);
     if (reply != QLatin1String("0")) {
         ShowMessageBox(QStringLiteral("The note could not be signed: ") + Piece(reply, 2) +
                            QStringLiteral("\r\nPlease check in KELM for the status of this note."),
@@ -357,8 +334,7 @@ void TProgressNotes::SignNote() {
 void TProgressNotes::OfferPendingConsults() {
     if (FState.ClinicParameters.ConsultsEnabled == 0)
         return;
-    CallRemote(R(rpc::Consult), {FState.PatientId, FState.ClinicParameters.ConsultService});
-    const QStringList reply = CallResults();
+    const QStringList reply = notecalls::PendingConsults(FState.PatientId, FState.ClinicParameters.ConsultService);
     const bool pending = !reply.isEmpty() && reply.first() != QLatin1String("0");
     if (pending)
         lbxConsult->SetItems(reply);
@@ -390,27 +366,19 @@ void TProgressNotes::btnConsultClick() {
         return;
     pnlConsult->hide();
     const QString number = QString::number(consult);
-    CallRemote(R(rpc::GetsEntryData), {ListParam({QStringLiteral("\"FIELDS\""), QStringLiteral("\"FILE\""),
-                                                  QStringLiteral("\"FLAGS\""), QStringLiteral("\"IENS\"")},
-                                                 {QStringLiteral("1405"), QStringLiteral("8925"),
-                                                  QStringLiteral("I"), FState.ProgressNoteId})});
-    if (!Piece(CallResults().value(0), 4).isEmpty()) {
+    if (!Piece(notecalls::NoteConsultLink(FState.ProgressNoteId), 4).isEmpty()) {
         ShowMessageBox(QStringLiteral("The record has already been linked to a consult."),
                        QStringLiteral("Consult Not Linked"), mb::IconWarning);
     } else {
-        CallRemote(R(rpc::Filer), {QStringLiteral("EDIT"),
-                                   ListParam({QStringLiteral("(1)")},
-                                             {QStringLiteral("8925^1405^") + FState.ProgressNoteId +
-                                              QLatin1Char('^') + number + QStringLiteral(";JXV(123,")})});
-        if (!Piece(CallResults().value(0), 1).contains(QLatin1String("[Data]")))
+        if (!Piece(notecalls::LinkNoteToConsult(FState.ProgressNoteId, number), 1)
+                 .contains(QLatin1String("[Data]")))
             ShowMessageBox(
                 QStringLiteral(
                     "Problem encountered attempting to update the REQUESTING PACKAGE REFERENCE "
                     "field (#1405) of the NTX record.\r\nUnable to link the consult to the record."),
                 QStringLiteral("Consult Not Linked"), mb::IconWarning);
     }
-    if (CallRemoteString(R(rpc::ConComp), {number, FState.ProgressNoteId, FState.UserId}) ==
-        QLatin1String("1")) {
+    if (notecalls::CompleteConsult(number, FState.ProgressNoteId, FState.UserId) == QLatin1String("1")) {
         ShowMessageBox(QStringLiteral("Consult completed; alert sent."), QStringLiteral("Consult Complete"),
                        mb::IconInformation);
     } else {
@@ -438,7 +406,7 @@ void TProgressNotes::FileNoteOnClose() {
         SignNote();
         return;
     }
-    CallRemote(R(rpc::DeleteRecord), {FState.ProgressNoteId});
+    notecalls::DeleteNote(FState.ProgressNoteId);
     FState.ProgressNoteId.clear();
 }
 

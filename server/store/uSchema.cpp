@@ -460,6 +460,9 @@ CREATE TABLE lock_releases (
 );
 CREATE INDEX lock_releases_patient ON lock_releases(patient_id, released_at);
 )SQL",
+
+        // 8: a start of treatment not known as a date: "pending", "refused" or "unknown"
+        "ALTER TABLE ac_records ADD COLUMN start_note TEXT;",
     };
     return m;
 }

@@ -487,7 +487,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_VERIFY(!OnTop(w));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.NewEntry->lblNINRval->text(), QStringLiteral("3.1"));
+        QCOMPARE(w.NewEntry->lblNINRval->text(), wire::ToShown(QStringLiteral("3.1")));
         // The splash goes on the window's first activation.
         w2.show();
         QVERIFY(QTest::qWaitForWindowActive(&w2));

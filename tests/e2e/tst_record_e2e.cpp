@@ -180,13 +180,11 @@ private slots:
         QCOMPARE(w->State().LetterName, QStringLiteral("Mr. HAROLD ABBOTT"));
         const QList<TFiledInr> inrs = probe.Inrs(patient);
         QVERIFY(!inrs.isEmpty());
-        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), inrs.first().ValueText);
-        QVERIFY(Ctl<QLabel>(*w, "lblINRdt")
-                    ->text()
-                    .contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yy"))) ||
-                Ctl<QLabel>(*w, "lblINRdt")
-                    ->text()
-                    .contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yyyy"))));
+        QCOMPARE(w->Header().InrValue(), inrs.first().ValueText);
+        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), wire::ToShown(inrs.first().ValueText));
+        QCOMPARE(w->Header().InrDay(), inrs.first().Collected.date());
+        QCOMPARE(Ctl<QLabel>(*w, "lblINRdt")->text(),
+                 TWorkstationFormats::Instance().FormatShortDate(inrs.first().Collected.date()));
 
         // The flowsheet: one grid row per entry, in entry order, the rows under
         // the last one empty; showing the tab selects the last entry.
@@ -275,7 +273,7 @@ private slots:
         QVERIFY(w->ClinicSettings->lblIndication->text().startsWith(QLatin1String("* ")));
         QVERIFY(MemoText(w->Prefs->memSpInE).startsWith(QLatin1String("Home Phone:")));
         QVERIFY(MemoText(w->Prefs->memSpInE).contains(QLatin1String(";  Work Phone:")));
-        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), QStringLiteral("1.1")); // the referral's INR
+        QCOMPARE(w->Header().InrValue(), QStringLiteral("1.1")); // the referral's INR
         // A new patient is not locked, and its closing unlocks nothing.
         QVERIFY(!Record(kNotEnrolled) || Record(kNotEnrolled)->LockUserId == 0);
         TMessageBoxScript closing;

@@ -25,6 +25,7 @@
 #include "uScriptedServer.h"
 #include "uScriptedSession.h"
 #include "uTestRegistry.h"
+#include "uWireFormats.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -182,10 +183,11 @@ private slots:
         TRecordArea* r = w.RecordArea;
         QCOMPARE(r->gbxLastHCT->title(), QStringLiteral("Last Hgb"));
         QVERIFY(w.State().HgbInsteadOfHct);
-        QCOMPARE(r->lblHCT->text(), QStringLiteral("12.1"));
+        QCOMPARE(r->lblHCT->text(), wire::ToShown(QStringLiteral("12.1")));
         // The server's date, shown in the workstation's form.
         QCOMPARE(r->lblHCTdate->text(), TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 5, 20)));
-        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), QStringLiteral("2.4"));
+        QCOMPARE(w.Header().InrValue(), QStringLiteral("2.4"));
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), wire::ToShown(QStringLiteral("2.4")));
         QCOMPARE(w.Header().InrDay(), QDate(2024, 5, 29));
         QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(),
                  TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 5, 29)));
@@ -453,7 +455,8 @@ private slots:
         w.LoadRecordFirstHalf();
         w.RecordArea->LoadLettersAndOutsideInrs();
         VERIFY_BOXES(boxes);
-        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), value);
+        QCOMPARE(w.Header().InrValue(), value);
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), wire::ToShown(value));
         // The server's date shown in the workstation's form.
         QCOMPARE(w.Header().InrDay(), QDate::fromString(date, QStringLiteral("MM/dd/yyyy")));
         QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(),

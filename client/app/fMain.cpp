@@ -3,8 +3,8 @@
 #include "fBridgeComment.h"
 #include "fClinicSettings.h"
 #include "fCompletedVisitLetter.h"
-#include "fComplications.h"
 #include "fCompletion.h"
+#include "fComplications.h"
 #include "fCosign.h"
 #include "fDemGoals.h"
 #include "fDosing.h"
@@ -21,15 +21,16 @@
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQEVLex.h"
-#include "fReportEngine.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
-#include "mRecordDates.h"
+#include "fReportEngine.h"
 #include "fUtilities.h"
+#include "mRecordDates.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uCallList.h"
 #include "uClock.h"
+#include "uExceptions.h"
 #include "uFormats.h"
 #include "uInit.h"
 #include "uMessageBox.h"
@@ -37,6 +38,7 @@
 #include "uRoutines.h"
 #include "uVersion.h"
 #include "uVersionCheck.h"
+#include "uWireFormats.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -180,10 +182,13 @@ public:
     }
 
     // New entry.
-    void SetNoEncounter(bool checked) override { W.Encounter->SetNoEncounter(checked); }
+    void SetNoEncounter(bool checked) override {
+        W.Encounter->SetNoEncounter(checked || !W.FState.ClinicParameters.EncounterFiling());
+    }
     void SetEncounterFiling(bool enabled) override {
         W.Completion->btnTempSave->setEnabled(enabled);
-        W.Encounter->SetGroupEnabled(enabled);
+        // Ending a historical entry never turns on what the clinic's parameters turned off.
+        W.Encounter->SetGroupEnabled(enabled && W.FState.ClinicParameters.EncounterFiling());
     }
     QString WeeklyMilligrams() const override { return W.Dosing->WeeklyMilligrams(); }
 
@@ -192,8 +197,10 @@ public:
     int CompareInrDays(const QDate& local, const QDate& outside) override {
         return W.RecordArea->CompareInrDays(local, outside);
     }
-    QString LastHctDate() const override { return W.RecordArea->LastHctDate(); }
-    void SetLastHct(const QString& value, const QString& date) override { W.RecordArea->SetLastHct(value, date); }
+    QDate LastHctDay() const override { return W.RecordArea->LastHctDay(); }
+    void SetLastHct(const QString& value, const QDate& date) override {
+        W.RecordArea->SetLastHct(value, date);
+    }
     void ColourLastInr() override { W.DemGoals->ColourLastInr(); }
 
     // Preferences.
@@ -226,17 +233,13 @@ public:
 
     // Completion.
     QDate NextDrawDate() const override { return W.NextDraw->NextDate(); }
-    bool DrawTimeShown() const override { return W.NextDraw->TimeShown(); }
+    bool DrawTimeShown() const override { return W.NextDraw->TimeShown() && W.NextDraw->TimeChosen(); }
     QTime DrawTime() const override { return W.NextDraw->Time(); }
     bool ComplexPatient() const override { return W.Prefs->ComplexPatient(); }
-    TEntryInr EntryInr() const override {
-        const QString date = W.FHeader->InrDate();
-        return {W.FHeader->InrValue(), date.isEmpty() ? QDate() : ExternalDate(date)};
-    }
+    TEntryInr EntryInr() const override { return {W.FHeader->InrValue(), W.FHeader->InrDay()}; }
     void SetEntryInr(const TEntryInr& inr) override {
         W.FHeader->SetInrValue(inr.Value);
-        W.FHeader->SetInrDate(inr.Date.isValid() ? TWorkstationFormats::Instance().FormatShortDate(inr.Date)
-                                                 : QString());
+        W.FHeader->SetInrDate(inr.Date);
     }
     void SetInrDateTabStop(bool stop) override { W.FHeader->SetInrDateTabStop(stop); }
     QString PatientNotice() const override { return W.NewEntry->PatientNotice(); }
@@ -299,7 +302,8 @@ public:
         v.CurrentInr = W.FHeader->InrValue();
         v.Hct = W.RecordArea->LastHct();
         v.HctDate = W.RecordArea->LastHctDate();
-        v.IncludeLetter = W.CompletedLetter->ckbCAInclInst->isChecked() || W.MissedLetter->ckbMAInclInst->isChecked();
+        v.IncludeLetter =
+            W.CompletedLetter->ckbCAInclInst->isChecked() || W.MissedLetter->ckbMAInclInst->isChecked();
         v.RecordTotalWeeklyDose = W.Dosing->RecordWeeklyTotal();
         v.PillStrength = W.Dosing->PillStrengthText();
         for (int d = 0; d < 7; ++d) {
@@ -328,7 +332,7 @@ public:
         const TProgramState& s = W.FState;
         in.LetterName = s.LetterName;
         in.Address = W.RecordArea->AddressLines();
-        in.InrValue = W.FHeader->InrValue();
+        in.InrValue = wire::ToShown(W.FHeader->InrValue());
         in.InrDateText = W.FHeader->InrDate();
         for (int d = 0; d < 7; ++d) {
             in.Tablets[size_t(d)] = W.Dosing->DailyTabletsText(d);
@@ -409,15 +413,18 @@ void TfrmVoviradudiror::WireAreas() {
     });
     connect(ClinicSettings, &TClinicSettings::goalChosen, DemGoals, &TDemGoals::ColourLastInr);
     connect(ClinicSettings, &TClinicSettings::pillStrengthChanged, Dosing, &TDosingArea::ApplyStrength);
-    connect(ClinicSettings, &TClinicSettings::diagnosisCodeChanged, Encounter, &TEncounterArea::SetDiagnosisCode);
+    connect(ClinicSettings, &TClinicSettings::diagnosisCodeChanged, Encounter,
+            &TEncounterArea::SetDiagnosisCode);
     connect(this, &TfrmVoviradudiror::pageShown, this, [this](TPage page) {
         if (page == TPage::Exit)
             Completion->Completion->tsExitShow();
     });
-    connect(Completion->Completion, &TVisitCompletion::ProgramEndRequested, this, &TfrmVoviradudiror::TerminateWithoutClose);
+    connect(Completion->Completion, &TVisitCompletion::ProgramEndRequested, this,
+            &TfrmVoviradudiror::TerminateWithoutClose);
     connect(ProgressNotes, &TProgressNotes::CloseRequested, this, &QWidget::close);
     Completion->SetExitGroups(pnlLettNote, NextDraw->gbxReturnForINR, Encounter->gbxQEV);
-    connect(Completion->Completion, &TVisitCompletion::NoteTextWanted, Notes, [this] { Notes->ExitTabShown(); });
+    connect(Completion->Completion, &TVisitCompletion::NoteTextWanted, Notes,
+            [this] { Notes->ExitTabShown(); });
     connect(Notes, &TNotesArea::toggleExitVisible, Completion, &TCompletionPanel::ToggleExitVisible);
     connect(Notes, &TNotesArea::dischargeSubmitted, Prefs, &TPrefsArea::SetDischarging);
     CompletedLetter->SetOpener(btnCV);
@@ -430,7 +437,8 @@ void TfrmVoviradudiror::WireAreas() {
             [this](const QStringList& lines) { FState.LetterTextList = lines; });
     connect(MissedLetter, &TMissedApptLetter::letterTextListReplaced, this,
             [this](const QStringList& lines) { FState.LetterTextList = lines; });
-    connect(MissedLetter, &TMissedApptLetter::missedAppointmentMarked, this, [this] { FState.DrawTimingCode = 3; });
+    connect(MissedLetter, &TMissedApptLetter::missedAppointmentMarked, this,
+            [this] { FState.DrawTimingCode = 3; });
     connect(Notes, &TNotesArea::completeVisitFocusWanted, Completion,
             [this] { Completion->btnComp->setFocus(Qt::OtherFocusReason); });
 }
@@ -521,7 +529,8 @@ void TfrmVoviradudiror::CreateMenus() {
                          [this] { emit brokerCallsRequested(); });
     mnuHelpBroker->setVisible(false);
     mnuHelpBroker->setEnabled(false);
-    mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("&About Tessaline"), [this] { emit aboutRequested(); });
+    mnuAbout =
+        item(mnuHelp, "mnuAbout", QStringLiteral("&About Tessaline"), [this] { emit aboutRequested(); });
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::ApplicationShortcut);
@@ -557,9 +566,9 @@ QWidget* TfrmVoviradudiror::Page(TPage page) const {
 }
 
 TPage TfrmVoviradudiror::PageOf(QWidget* page) const {
-    for (TPage p : {TPage::Demographics, TPage::Preferences, TPage::Flowsheet, TPage::EnterInformation,
-                    TPage::Exit, TPage::Utilities, TPage::OutsideLab, TPage::NewEntry, TPage::Complications,
-                    TPage::Hidden})
+    for (TPage p :
+         {TPage::Demographics, TPage::Preferences, TPage::Flowsheet, TPage::EnterInformation, TPage::Exit,
+          TPage::Utilities, TPage::OutsideLab, TPage::NewEntry, TPage::Complications, TPage::Hidden})
         if (Page(p) == page)
             return p;
     return TPage::Demographics;
@@ -613,13 +622,38 @@ void TfrmVoviradudiror::FormCreate() {
         {&TfrmVoviradudiror::ShowRateAndGoalColour, 0}, {&TfrmVoviradudiror::CheckMissedApptLetter, 0},
         {&TfrmVoviradudiror::PrepareScreenReader, 0},   {&TfrmVoviradudiror::BringToFront, 99},
     };
-    for (const TEntry& e : steps) {
-        (this->*e.Step)();
-        if (FProgramEnded)
+    // A lost connection stops the step it happens in (its own box was shown).
+    TRaiseWhenEnding stopOnLostConnection;
+    for (const TEntry& step : steps) {
+        try {
+            (this->*step.Step)();
+        } catch (const EProgramEnding&) {
+            EndProgram();
+        } catch (const ETessalineError& e) {
+            EndStartupOnError(e.Message());
+        }
+        if (FProgramEnded || ApplicationTerminating()) {
+            EndProgram();
             return;
-        if (e.Progress)
-            FCreateProgress = e.Progress;
+        }
+        if (step.Progress)
+            FCreateProgress = step.Progress;
     }
+}
+
+// A server error in any step ends the start-up as its other failures do: one box,
+// the window never shown. A lock this run took is given back first, so that the
+// patient is not left locked against everyone.
+void TfrmVoviradudiror::EndStartupOnError(const QString& text) {
+    try {
+        TRaiseWhenEnding stop;
+        RecordArea->ReleaseLock();
+    } catch (const std::exception&) {
+        // The lock stays until the server's own time-out; the box below still tells why.
+    }
+    if (!ApplicationTerminating())
+        ShowMessageBox(text, QStringLiteral("Error"), mb::OK | mb::IconError);
+    EndProgram();
 }
 
 void TfrmVoviradudiror::EndProgram() {
@@ -908,7 +942,10 @@ void TfrmVoviradudiror::LoadRecordSecondHalf() {
     OutsideLab->ShowRecordFields(r);
     DemGoals->ShowReminder(d);
 
-    RecordArea->LockRecord();
+    if (!RecordArea->LockRecord()) {
+        EndProgram();
+        return;
+    }
     Prefs->ShowMessagePermission(d);
 
     RecordArea->ReadFlowsheet();
@@ -932,7 +969,7 @@ void TfrmVoviradudiror::RestoreTempVisit() {
         return;
     OutsideLab->RestoreOutsideLab(v.Location, v.LabPhone, v.LabFax);
     if (v.HasInr)
-        OutsideLab->RestoreOutsideInr(v.InrValue, ExternalDate(v.InrDate));
+        OutsideLab->RestoreOutsideInr(v.InrValue, wire::ReadDate(v.InrDate));
 }
 
 // A patient being added: the instructions, the required fields, the suggested dosing.

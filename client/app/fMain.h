@@ -56,6 +56,7 @@ public:
 
     // The start-up sequence; runs at most once.
     void FormCreate();
+    void EndStartupOnError(const QString& text);
     // True once start-up asked for the program to end: the window is never shown.
     bool ProgramEnded() const override { return FProgramEnded; }
     // Ends the program from a start-up step: no further step runs.
@@ -118,19 +119,20 @@ public:
     // Areas (created by CreateAreas, owned by the window).
     class TClinicSettings* ClinicSettings = nullptr; // clinic, indication and goal boxes (header)
     class TPrefsArea* Prefs = nullptr;               // Pt Preferences tab
-    class TDemGoals* DemGoals = nullptr; // goal statistics and reminder (Demographics)
-    class TFlowsheetArea* FlowsheetArea = nullptr; // history grid (Flowsheet)
-    class TRecordArea* RecordArea = nullptr;       // record load, chart and contact data (Demographics)
-    class TDosingArea* Dosing = nullptr;           // weekly dosing and pill strength (New Flow Sheet Entry)
-    class TUtilitiesArea* Utilities = nullptr;     // clinic utilities (Utilities)
-    class TNewEntryArea* NewEntry = nullptr;       // entry summary, notice and comments (New Flow Sheet Entry)
-    class TOutsideLabArea* OutsideLab = nullptr;   // outside lab result (Enter Outside Lab Data)
+    class TDemGoals* DemGoals = nullptr;             // goal statistics and reminder (Demographics)
+    class TFlowsheetArea* FlowsheetArea = nullptr;   // history grid (Flowsheet)
+    class TRecordArea* RecordArea = nullptr;         // record load, chart and contact data (Demographics)
+    class TDosingArea* Dosing = nullptr;             // weekly dosing and pill strength (New Flow Sheet Entry)
+    class TUtilitiesArea* Utilities = nullptr;       // clinic utilities (Utilities)
+    class TNewEntryArea* NewEntry = nullptr;     // entry summary, notice and comments (New Flow Sheet Entry)
+    class TOutsideLabArea* OutsideLab = nullptr; // outside lab result (Enter Outside Lab Data)
     class TComplicationsArea* ComplicationsArea = nullptr; // bleeding and thrombotic events (Complications)
-    class TProgressNotes* ProgressNotes = nullptr; // note machinery and co-signer dialog (created at run start)
-    class TEncounterArea* Encounter = nullptr;             // visit type and encounter filing (Exit)
-    class TNextDrawArea* NextDraw = nullptr;       // next draw date and time (Exit)
-    class TCompletionPanel* Completion = nullptr;  // lab orders, Temp Save and Complete visit (Exit)
-    class TNotesArea* Notes = nullptr;             // intake, interim and discharge notes (Exit)
+    class TProgressNotes* ProgressNotes =
+        nullptr;                               // note machinery and co-signer dialog (created at run start)
+    class TEncounterArea* Encounter = nullptr; // visit type and encounter filing (Exit)
+    class TNextDrawArea* NextDraw = nullptr;   // next draw date and time (Exit)
+    class TCompletionPanel* Completion = nullptr;           // lab orders, Temp Save and Complete visit (Exit)
+    class TNotesArea* Notes = nullptr;                      // intake, interim and discharge notes (Exit)
     class TCompletedVisitLetter* CompletedLetter = nullptr; // completed visit letter (Exit)
     class TMissedApptLetter* MissedLetter = nullptr;        // missed appointment letter (Exit)
 

@@ -4,9 +4,10 @@
 #include "uBusyCursor.h"
 #include "uCallList.h"
 #include "uClock.h"
-#include "uFormats.h"
+#include "uExceptions.h"
 #include "uPieces.h"
 #include "uRoutines.h"
+#include "uWireFormats.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -116,9 +117,22 @@ bool EnsureProgramContext(TRPCBroker& b) {
     return true;
 }
 
+int& RaiseWhenEndingDepth() {
+    static int depth = 0;
+    return depth;
+}
+
+bool Ending() {
+    if (!ApplicationTerminating())
+        return false;
+    if (RaiseWhenEndingDepth() > 0)
+        throw EProgramEnding();
+    return true;
+}
+
 // False when nothing was sent or the program is ending because of this call.
 bool RunCall(const QString& RPCName, const TRpcValues& Values) {
-    if (ApplicationTerminating())
+    if (Ending())
         return false;
     TRPCBroker* b = SharedBroker();
     if (!b || !b->Connected())
@@ -127,13 +141,23 @@ bool RunCall(const QString& RPCName, const TRpcValues& Values) {
     QMutexLocker lock(&BrokerLock());
     SetParam(RPCName, Values);
     b = SharedBroker();
-    if (!EnsureProgramContext(*b))
+    if (!EnsureProgramContext(*b)) {
+        Ending();
         return false;
+    }
     CallBroker();
-    return !ApplicationTerminating();
+    return !Ending();
 }
 
 } // namespace
+
+TRaiseWhenEnding::TRaiseWhenEnding() {
+    ++RaiseWhenEndingDepth();
+}
+
+TRaiseWhenEnding::~TRaiseWhenEnding() {
+    --RaiseWhenEndingDepth();
+}
 
 QRecursiveMutex& BrokerLock() {
     static QRecursiveMutex lock;
@@ -171,9 +195,7 @@ void SetParam(const QString& RPCName, const TRpcValues& Values) {
             p.Value = v.TextValue() == QString(QChar(0)) ? QString() : v.TextValue();
             break;
         case TRpcValue::Float:
-            p.Value = std::fabs(v.FloatValue()) < 1E-13
-                          ? QStringLiteral("0")
-                          : TWorkstationFormats::Instance().FormatNumber(v.FloatValue());
+            p.Value = wire::Number(v.FloatValue());
             break;
         case TRpcValue::Text: {
             const QString text = StripNulls(v.TextValue());

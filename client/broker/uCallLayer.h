@@ -102,3 +102,14 @@ QString CallRemoteString(const QString& RPCName, const TRpcValues& Values = {});
 QStringList CallResults();
 // True when the signed-on user holds the security key KeyName.
 bool HasSecurityKey(const QString& KeyName);
+
+// While one of these lives, a call that finds the program ending (a lost
+// connection, its message shown) raises EProgramEnding instead of answering
+// nothing: the start-up uses it so that no later step runs on empty answers.
+class TRaiseWhenEnding {
+public:
+    TRaiseWhenEnding();
+    ~TRaiseWhenEnding();
+    TRaiseWhenEnding(const TRaiseWhenEnding&) = delete;
+    TRaiseWhenEnding& operator=(const TRaiseWhenEnding&) = delete;
+};

@@ -35,11 +35,19 @@ public:
         return e;
     }
     static QString FormatMessage(const QString& action, const QString& mnemonic) {
-        return QStringLiteral("Error encountered.\r\nFunction was: ") + action + QStringLiteral("\r\nError was: ") +
-               mnemonic;
+        return QStringLiteral("Error encountered.\r\nFunction was: ") + action +
+               QStringLiteral("\r\nError was: ") + mnemonic;
     }
 
     QString Action;
     int Code = 0;
     QString Mnemonic;
+};
+
+// The program is ending (the connection was lost and its message shown): raised by
+// the call layer only where a caller asked for it, so that a sequence of calls
+// stops at once rather than going on with empty answers.
+class EProgramEnding : public std::exception {
+public:
+    const char* what() const noexcept override { return "the program is ending"; }
 };

@@ -1,11 +1,11 @@
 #include "uHelpers.h"
 
-#include "uFormats.h"
+#include "uWireFormats.h"
 
+// Every caller reads a number the server wrote, so the server's form applies, not
+// the workstation's: "2.5" is two and a half on every workstation.
 double StrToFloatDefault(const QString& Text, double Default) {
-    bool ok = false;
-    const double v = TWorkstationFormats::Instance().ParseNumber(Text, &ok);
-    return ok ? v : Default;
+    return wire::ReadNumberOr(Text, Default);
 }
 
 double ServerDateFromText(const QString& Text) {
@@ -32,4 +32,6 @@ void AssignLines(const QStringList* Source, QStringList* Dest) {
     *Dest = *Source;
 }
 
-void AddLines(const QStringList& Source, QStringList& Dest) { Dest.append(Source); }
+void AddLines(const QStringList& Source, QStringList& Dest) {
+    Dest.append(Source);
+}

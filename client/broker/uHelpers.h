@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-// Text as a number in the workstation format; Default when it is not one.
+// Text the server wrote as a number ("." decimal point); Default when it is not one.
 double StrToFloatDefault(const QString& Text, double Default);
 // The server's internal date-time as a number, or -1 when Text is not one.
 double ServerDateFromText(const QString& Text);

@@ -7,14 +7,15 @@
 #include "fRequiredField.h"
 #include "mAcRecord.h"
 #include "mAddTop.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "mClinicPrefs.h"
 #include "mNextDraw.h"
 #include "mRecordDates.h"
 #include "uClock.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
+#include "uProgramState.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimeEdit>
@@ -161,12 +163,19 @@ bool TNextDrawArea::CheckDrawDay() {
     return false;
 }
 
+// The text is filed: the date and time in the server's form, whatever the
+// workstation's. A picker showing a time no draw may have (nothing was chosen)
+// adds no time.
 void TNextDrawArea::ComposeNextDrawText() {
-    const TWorkstationFormats& f = TWorkstationFormats::Instance();
-    const bool timeShown = TimeShown();
-    S.NextDrawText = ::ComposeNextDrawText(f.FormatShortDate(dtpNextApp->date()), timeShown,
-                                           timeShown ? f.FormatLongTime(dtpAppTime->time()) : QString(),
-                                           S.ApptTimeText, FPeers.Discharging());
+    const bool timeTaken = TimeShown() && TimeChosen();
+    S.NextDrawText = ::ComposeNextDrawText(
+        wire::Date(dtpNextApp->date()), timeTaken,
+        timeTaken ? QLocale::c().toString(dtpAppTime->time(), QStringLiteral("h:mm:ss AP")) : QString(),
+        S.ApptTimeText, FPeers.Discharging());
+}
+
+bool TNextDrawArea::TimeChosen() const {
+    return IsAcceptedDrawTime(dtpAppTime->time());
 }
 
 QDate TNextDrawArea::NextDate() const {
@@ -212,8 +221,7 @@ void TNextDrawArea::MarkRequired() {
 
 void TNextDrawArea::btnPlus14Click(QObject* Sender) {
     const int days = Sender && Sender->objectName() == QLatin1String("btnPlus28") ? 28 : 14;
-    const QString shown = Main.Header().InrDate().trimmed();
-    const QDate inr = shown.isEmpty() ? QDate() : ExternalDate(shown);
+    const QDate inr = Main.Header().InrDay();
     dtpNextApp->setDate(PlusDaysDrawDate(inr, TClock::Today(), days));
     CheckDrawDay();
     dtpNextApp->setFocus(Qt::OtherFocusReason);
@@ -239,7 +247,7 @@ void TNextDrawArea::dtpAppTimeChange(const QTime& time) {
         dtpAppTime->setTime(LastApptTime);
         return;
     }
-    S.ApptTimeText = DrawTimeText(time);
+    S.ApptTimeText = wire::Time(time);
     LastApptTime = time;
 }
 

@@ -3,8 +3,8 @@
 // the two- and four-week shortcuts, the next day callback, and the patient's
 // no-draw panel. Keeps the date on a day the patient accepts and the time within
 // clinic hours.
-#include <QObject>
 #include <QDate>
+#include <QObject>
 #include <QTime>
 #include <array>
 
@@ -43,6 +43,9 @@ public:
     void SetNextDate(const QDate& date);
     // The time of day, while the time picker is shown.
     bool TimeShown() const;
+    // The picker holds a time a draw may have (07:00 to 17:59); midnight, its
+    // state before any choice, is none.
+    bool TimeChosen() const;
     QTime Time() const;
     void SetTime(const QTime& time);
     // The group shown or hidden (hidden for a discharged or inactive patient).

@@ -117,7 +117,8 @@ QString NotWholeNumberText(const QString& text) {
 }
 
 QString TabletGlyphs(const QString& tablets) {
-    const QStringList parts = tablets.split(QLatin1Char('.'));
+    // The tablets are shown with the workstation's decimal separator.
+    const QStringList parts = tablets.split(TWorkstationFormats::Instance().DecimalSeparator());
     if (parts.size() < 2)
         return tablets;
     const QString& whole = parts[0];

@@ -27,10 +27,6 @@ bool IsAcceptedDrawTime(const QTime& time) {
     return time.isValid() && time.hour() >= FirstDrawHour && time.hour() <= LastDrawHour;
 }
 
-QString DrawTimeText(const QTime& time) {
-    return time.toString(QStringLiteral("HH:mm"));
-}
-
 QDate RestoredDrawDate(const QDate& onFile, const QDate& today) {
     return onFile.isValid() && onFile >= today ? onFile : today;
 }

@@ -22,9 +22,6 @@ inline constexpr int FirstDrawHour = 7;
 inline constexpr int LastDrawHour = 17;
 bool IsAcceptedDrawTime(const QTime& time);
 
-// "HH:mm" of an accepted draw time.
-QString DrawTimeText(const QTime& time);
-
 // Where the draw date goes back to when a chosen day is refused: the date on file,
 // but never a day before today (today also when nothing is on file).
 QDate RestoredDrawDate(const QDate& onFile, const QDate& today);

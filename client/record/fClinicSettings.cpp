@@ -4,8 +4,6 @@
 
 #include "fFieldEvents.h"
 #include "fHeader.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "fQWControls.h"
 #include "fRequiredField.h"
 #include "mClinicPrefs.h"
@@ -13,7 +11,9 @@
 #include "uFormats.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -476,11 +476,25 @@ void TClinicSettings::ShowRecordGoal(const QString& goal) {
 
 void TClinicSettings::ShowRecordIndication(const QString& text, const QString& code) {
     TQWComboBox* box = Main.Header().IndicationBox();
-    const int at = text.isEmpty() ? -1 : box->FindPrefix(text);
-    if (at >= 0)
+    if (!text.isEmpty()) {
+        // The indication on file is shown as it stands: one the clinic's list lacks
+        // (found through "Other" at an earlier visit) joins the list, as a new
+        // search result does, rather than load as an empty box and be filed so.
+        QStringList items = box->Items();
+        int at = -1;
+        for (int i = 0; i < items.size() && at < 0; ++i)
+            if (Piece(items.at(i), 1).compare(text, Qt::CaseInsensitive) == 0)
+                at = i;
+        if (at < 0) {
+            const QString added = text + QLatin1Char('^') + code;
+            bool rebuilt = false;
+            items = AddIndicationSorted(items, added, &rebuilt);
+            if (rebuilt)
+                box->SetItems(items);
+            at = int(items.indexOf(added));
+        }
         box->SetItemIndex(at);
-    else
-        box->SetText(text);
+    }
     if (edtICD9->text().isEmpty())
         edtICD9->setText(code);
 }

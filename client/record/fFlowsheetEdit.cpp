@@ -1,8 +1,6 @@
 #include "fFlowsheetEdit.h"
 
 #include "fFlowsheet.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "mRecordDates.h"
 #include "uCallLayer.h"
 #include "uClock.h"
@@ -11,7 +9,10 @@
 #include "uMessageBox.h"
 #include "uParams.h"
 #include "uPieces.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,8 +39,10 @@ bool IsDrawLine(const QString& word) {
     return word == QLatin1String("Next") || word == QLatin1String("Missed");
 }
 
+// The grid shows the server's dates, and the audit lines are stored with the
+// entry: both in the server's form, the same on every workstation.
 QString ShortDate(const QDate& d) {
-    return TWorkstationFormats::Instance().FormatShortDate(d);
+    return wire::Date(d);
 }
 
 QString CellText(const TStringGrid* grid, int row, int column) {
@@ -265,7 +269,7 @@ bool TFlowsheetEditArea::FileEdit() {
     TProgramState& s = FMain.State();
     const bool deleting = ckbEditDel->isChecked();
     if (!deleting) {
-        if (!IsEditInrText(edtEditINR->text())) {
+        if (!IsEditInrText(wire::FromTyped(edtEditINR->text()))) {
             ShowMessageBox(
                 QStringLiteral("The INR must be a number from 0 to 20 (a leading \">\" or \"<\" is "
                                "allowed), or left empty."),
@@ -300,7 +304,7 @@ bool TFlowsheetEditArea::FileEdit() {
         const QDateTime now = TClock::Now();
         lines << QStringLiteral("Edited by: ") + s.UserInitials + QStringLiteral(" - ") +
                      ShortDate(now.date()) + QLatin1Char(' ') +
-                     TWorkstationFormats::Instance().FormatLongTime(now.time());
+                     QLocale::c().toString(now.time(), QStringLiteral("h:mm:ss AP"));
         // An entry without a next-draw line has no trailer to put back.
         if (!EditTrailer.isEmpty())
             lines << EditTrailer;
@@ -309,7 +313,7 @@ bool TFlowsheetEditArea::FileEdit() {
     const QString date = ShortDate(dtpEdit->date());
     QVector<QPair<QString, QString>> list{
         {QStringLiteral("0"), s.PatientId},   {QStringLiteral("1"), EditEntryNumber},
-        {QStringLiteral("2"), date},          {QStringLiteral("3"), edtEditINR->text()},
+        {QStringLiteral("2"), date},          {QStringLiteral("3"), wire::FromTyped(edtEditINR->text())},
         {QStringLiteral("4"), edtPN->text()}, {QStringLiteral("5"), edtTWD->text()},
         {QStringLiteral("6"), s.UserId},      {QStringLiteral("7"), QString::number(lines.size())}};
     for (int i = 0; i < lines.size(); ++i)
@@ -328,7 +332,7 @@ bool TFlowsheetEditArea::FileEdit() {
     }
 
     SetCell(FFlow.stgAC, EditRow, 0, date);
-    SetCell(FFlow.stgAC, EditRow, 1, edtEditINR->text());
+    SetCell(FFlow.stgAC, EditRow, 1, wire::FromTyped(edtEditINR->text()));
     SetCell(FFlow.stgAC, EditRow, 2, edtPN->text());
     SetCell(FFlow.stgAC, EditRow, 3, edtTWD->text());
     const int entry = EditRow - 1;

@@ -3,11 +3,9 @@
 #include "fBridgeComment.h"
 #include "fFieldEvents.h"
 #include "fHeader.h"
+#include "fQWControls.h"
 #include "fRequiredField.h"
 #include "mAcRecord.h"
-#include "uProgramState.h"
-#include "uShell.h"
-#include "fQWControls.h"
 #include "mClinicPrefs.h"
 #include "mRecordDates.h"
 #include "uCallLayer.h"
@@ -17,7 +15,10 @@
 #include "uMessageBox.h"
 #include "uParams.h"
 #include "uPieces.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -36,6 +37,22 @@
 
 namespace {
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
+
+// A date of the record as the workstation shows it; a word ("pending", "Indefinite")
+// stays as it is.
+QString ShownRecordDate(const QString& wireText) {
+    const QDate d = wire::ReadDate(wireText);
+    return d.isValid() ? TWorkstationFormats::Instance().FormatShortDate(d) : wireText;
+}
+
+// A date field as the filing sends it: a date in the workstation's form becomes the
+// server's; a word, or anything the workstation does not read, goes as typed for
+// the server to judge.
+QString FiledRecordDate(const QString& shown) {
+    const QString t = shown.trimmed();
+    const QDate d = TWorkstationFormats::Instance().ParseShortDate(t);
+    return d.isValid() ? wire::Date(d) : t;
+}
 
 void Paint(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
@@ -263,7 +280,8 @@ void TPrefsArea::btnCUpdateClick() {
     FPeers.ShowAmMeds(ckbAMmeds->isChecked());
     if (ckbMsg->isChecked()) {
         S.MessageCode = QStringLiteral("2");
-        Main.Header().SetMessageText(QStringLiteral("OK to leave anticoag information on answering machine. "));
+        Main.Header().SetMessageText(
+            QStringLiteral("OK to leave anticoag information on answering machine. "));
     } else {
         Main.Header().SetMessageText(
             QStringLiteral("Pt has not given permission to leave anticoag messages on answering machine. "));
@@ -284,16 +302,15 @@ void TPrefsArea::btnCUpdateClick() {
         S.AgreementCode = QStringLiteral("N");
         Main.Header().SetSignText(QStringLiteral("NO signed agreement"));
     }
-    if (!ckbPmsg->isChecked()) {
-        S.PeopleChanged = 0;
+    // A withdrawn permission (the box unchecked, or the list emptied) keeps its
+    // change flag: the emptied list is filed and clears the persons on file.
+    if (!ckbPmsg->isChecked())
         return;
-    }
     lblPMsg->show();
     S.MessagePeopleText.clear();
     const QStringList people = Lines(memPeople);
     if (people.isEmpty()) {
         ckbPmsg->setChecked(false);
-        S.PeopleChanged = 0;
         return;
     }
     S.MessagePeopleText = MessagePeopleSentence(people);
@@ -314,7 +331,9 @@ void TPrefsArea::ckbPmsgClick(bool checked) {
         Paint(memPeople, Qt::white);
     } else {
         Paint(memPeople, gbxUpdate->palette().color(QPalette::Window));
-        memPeople->clear();
+        // Emptying an empty list is no change to file.
+        if (!memPeople->toPlainText().isEmpty())
+            memPeople->clear();
     }
 }
 
@@ -454,10 +473,10 @@ TAddTopData TPrefsArea::AddTopData() {
     d.Indication = Main.Header().IndicationText();
     d.IcdCode = FPeers.DiagnosisCode();
     d.NextDrawText = S.NextDrawText;
-    d.StartDate = edtSDate->text();
-    d.StopDate = edtStop->text();
+    d.StartDate = FiledRecordDate(edtSDate->text());
+    d.StopDate = FiledRecordDate(edtStop->text());
     d.Duration = edtDur->text();
-    d.OrientationDate = edtODate->text();
+    d.OrientationDate = FiledRecordDate(edtODate->text());
     d.SignedAgreement = ckbSA->isChecked();
     d.Discharged = ckbDC->isChecked();
     S.AgreementCode = AddTopAgreementCode(d);
@@ -471,7 +490,7 @@ TAddTopData TPrefsArea::AddTopData() {
     d.FeeBasis = S.FeeBasis;
     d.UserId = S.UserId;
     d.ReminderState = S.ReminderState;
-    d.ReminderDate = TWorkstationFormats::Instance().FormatShortDate(FPeers.ReminderDate());
+    d.ReminderDate = wire::Date(FPeers.ReminderDate());
     d.Reminder = FPeers.ReminderLines();
     d.NextDayCallback = FPeers.NextDayCallback();
     d.SpecialInstructions = Lines(memSpInE);
@@ -533,9 +552,9 @@ void TPrefsArea::ShowRecord(const TAcData& data) {
 
     const TAcRecord& r = data.Record;
     if (!r.StartDate.isEmpty())
-        edtSDate->setText(r.StartDate);
+        edtSDate->setText(ShownRecordDate(r.StartDate));
     if (!r.StopDate.isEmpty())
-        edtStop->setText(r.StopDate);
+        edtStop->setText(ShownRecordDate(r.StopDate));
     if (StopIsIndefinite(r))
         ckbNoStop->setChecked(true);
     if (StopIsInactive(r)) {
@@ -571,6 +590,11 @@ void TPrefsArea::ShowRecord(const TAcData& data) {
             break;
         }
     }
+    // Checking the discharge box puts today in the stop date, as for a discharge
+    // made now; a patient discharged earlier keeps the stop date on file ("Inactive"
+    // alone names no date).
+    if (ckbDC->isChecked())
+        edtStop->setText(StopIsInactive(r) ? QString() : ShownRecordDate(r.StopDate));
     if (AcRecordInteger(r.MessagePermission) == 2)
         ckbMsg->setChecked(true);
     if (AcRecordInteger(r.AmMeds) == 1)
@@ -596,8 +620,13 @@ void TPrefsArea::ShowRecord(const TAcData& data) {
 }
 
 void TPrefsArea::ShowMessagePermission(const TAcData& data) {
-    if (!data.People.value(0).isEmpty())
+    const bool people = !data.People.value(0).isEmpty();
+    if (people)
         ckbPmsg->setChecked(true);
+    // Each permission on file is applied as Apply would, so the header shows it.
+    const TAcRecord& r = data.Record;
+    if (people || AcRecordInteger(r.MessagePermission) == 2 || AcRecordInteger(r.AmMeds) == 1)
+        btnCUpdateClick();
 }
 
 void TPrefsArea::ShowNewPatient(const QString& visitDate, const QString& phones) {
@@ -609,8 +638,8 @@ void TPrefsArea::ShowNewPatient(const QString& visitDate, const QString& phones)
     }
     rbStand->setChecked(true);
     btnSExit->setEnabled(false);
-    edtODate->setText(visitDate);
-    edtSDate->setText(visitDate);
+    edtODate->setText(ShownRecordDate(visitDate));
+    edtSDate->setText(ShownRecordDate(visitDate));
 
     QStringList instructions = Lines(memSpInE);
     if (instructions.isEmpty())
@@ -625,7 +654,8 @@ bool TPrefsArea::Discharging() const {
 }
 
 std::array<bool, 5> TPrefsArea::NoDrawBoxes() const {
-    return {ckbRM->isChecked(), ckbRT->isChecked(), ckbRW->isChecked(), ckbRTh->isChecked(), ckbRF->isChecked()};
+    return {ckbRM->isChecked(), ckbRT->isChecked(), ckbRW->isChecked(), ckbRTh->isChecked(),
+            ckbRF->isChecked()};
 }
 
 bool TPrefsArea::ComplexPatient() const {

@@ -1,19 +1,21 @@
 #include "fRecordLoad.h"
 
 #include "fFlowsheet.h"
-#include "fInrChart.h"
 #include "fHeader.h"
-#include "uProgramState.h"
-#include "uShell.h"
+#include "fInrChart.h"
 #include "mFlowsheet.h"
 #include "mRecordDates.h"
 #include "uCallLayer.h"
 #include "uClock.h"
 #include "uExceptions.h"
+#include "uFormats.h"
 #include "uHelpers.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -150,8 +152,8 @@ void TRecordArea::LoadFirstHalf() {
     const QString id = s.PatientId;
 
     const QString hctLine = CallRemoteString(QString::fromLatin1(rpc::Hct), {id});
-    lblHCT->setText(Piece(hctLine, 1));
-    lblHCTdate->setText(Piece(hctLine, 2));
+    lblHCT->setText(wire::ToShown(Piece(hctLine, 1)));
+    SetHctDate(Piece(hctLine, 2));
     if (IsHemoglobinTest(Piece(hctLine, 3))) {
         gbxLastHCT->setTitle(QStringLiteral("Last Hgb"));
         s.HgbInsteadOfHct = true;
@@ -170,7 +172,7 @@ void TRecordArea::LoadFirstHalf() {
         chrtINR->AddInrPoint(Piece(inrs.at(i), 1), Piece(inrs.at(i), 4), Piece(inrs.at(i), 3), false);
     const QString newest = inrs.value(0);
     FMain.Header().SetInrValue(Piece(newest, 1));
-    FMain.Header().SetInrDate(Piece(newest, 3));
+    FMain.Header().SetInrDate(wire::ReadDate(Piece(newest, 3)));
 
     const QString adr = CallRemoteString(QString::fromLatin1(rpc::PtAddress), {id});
     const TPatientAddress a = ParsePatientAddress(adr);
@@ -205,9 +207,7 @@ bool TRecordArea::ReadRecord() {
 
     QString holder;
     if (AcRecordLocked(d.Record, &holder)) {
-        ShowMessageBox(QStringLiteral("Chart for ") + s.PatientName +
-                           QStringLiteral(" not accessible; in use by ") + holder + QLatin1Char('.'),
-                       QStringLiteral("Chart Unavailable"), mb::OK | mb::IconError);
+        ShowChartUnavailable(holder);
         return false;
     }
     return true;
@@ -249,9 +249,35 @@ void TRecordArea::ShowRecord() {
         lblNoDraw->setText(::NoDrawDaysText(r.NoDrawDays));
 }
 
-void TRecordArea::LockRecord() {
+bool TRecordArea::LockRecord() {
     const TProgramState& s = FMain.State();
-    CallRemote(QString::fromLatin1(rpc::Lock), {s.PatientId + QLatin1Char('^') + s.UserId});
+    try {
+        CallRemote(QString::fromLatin1(rpc::Lock), {s.PatientId + QLatin1Char('^') + s.UserId});
+    } catch (const EBrokerError&) {
+        // Refused: another user may have locked the record since it was read. The
+        // record says who; anything else is a server error like any other.
+        CallRemote(QString::fromLatin1(rpc::AcData), {s.PatientId, s.EncounterDateTime});
+        QString holder;
+        if (!AcRecordLocked(ParseAcData(CallResults()).Record, &holder))
+            throw;
+        ShowChartUnavailable(holder);
+        return false;
+    }
+    FLockTaken = true;
+    return true;
+}
+
+void TRecordArea::ReleaseLock() {
+    if (!FLockTaken)
+        return;
+    FLockTaken = false;
+    CallRemote(QString::fromLatin1(rpc::Unlock), {FMain.State().PatientId});
+}
+
+void TRecordArea::ShowChartUnavailable(const QString& holder) {
+    ShowMessageBox(QStringLiteral("Chart for ") + FMain.State().PatientName +
+                       QStringLiteral(" not accessible; in use by ") + holder + QLatin1Char('.'),
+                   QStringLiteral("Chart Unavailable"), mb::OK | mb::IconError);
 }
 
 void TRecordArea::ReadFlowsheet() {
@@ -322,9 +348,21 @@ QString TRecordArea::LastHctDate() const {
     return lblHCTdate->text();
 }
 
-void TRecordArea::SetLastHct(const QString& value, const QString& date) {
+QDate TRecordArea::LastHctDay() const {
+    return FHctDay;
+}
+
+// The server's date shown in the workstation's form; a text that is no date is shown as sent.
+void TRecordArea::SetHctDate(const QString& wireDate) {
+    FHctDay = wire::ReadDate(wireDate);
+    lblHCTdate->setText(FHctDay.isValid() ? TWorkstationFormats::Instance().FormatShortDate(FHctDay)
+                                          : wireDate);
+}
+
+void TRecordArea::SetLastHct(const QString& value, const QDate& date) {
     lblHCT->setText(value);
-    lblHCTdate->setText(date);
+    FHctDay = date;
+    lblHCTdate->setText(TWorkstationFormats::Instance().FormatShortDate(date));
 }
 
 QString TRecordArea::NoDrawDaysText() const {
@@ -362,9 +400,9 @@ void TRecordArea::btnCloseInstrClick() {
 
 int TRecordArea::CompareInrDays(const QDate& local, const QDate& outside) {
     QDate second = outside;
-    const QString header = FMain.Header().InrDate();
-    if ((!second.isValid() || second.year() == 1899) && !header.isEmpty()) {
-        second = ExternalDate(header);
+    const QDate header = FMain.Header().InrDay();
+    if ((!second.isValid() || second.year() == 1899) && header.isValid()) {
+        second = header;
         FMain.State().PriorInrValue = FMain.Header().InrValue();
         FMain.State().PriorInrDate = DateSerial(second);
     }
@@ -394,19 +432,18 @@ void TRecordArea::LoadLettersAndOutsideInrs() {
     const QString value = Piece(last, 1);
     if (value.isEmpty())
         return;
-    const QString dateText = Piece(last, 3);
-    const QDate date = ExternalDate(dateText);
+    const QDate date = wire::ReadDate(Piece(last, 3));
     s.OutsideInrDate = DateSerial(date);
     THeader& h = FMain.Header();
-    if (h.InrDate().isEmpty()) {
-        h.SetInrDate(dateText);
+    if (!h.InrDay().isValid()) {
+        h.SetInrDate(date);
         h.SetInrValue(value);
         return;
     }
-    s.LastInrSource = CompareInrDays(ExternalDate(h.InrDate()), DateTimeFromSerial(s.OutsideInrDate).date());
+    s.LastInrSource = CompareInrDays(h.InrDay(), DateTimeFromSerial(s.OutsideInrDate).date());
     if (s.LastInrSource == 2) {
         h.SetInrValue(value);
-        h.SetInrDate(dateText);
+        h.SetInrDate(date);
     }
 }
 

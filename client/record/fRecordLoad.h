@@ -37,7 +37,12 @@ public:
     // This area's part of the loaded record: the chart's goal, the no-draw days.
     void ShowRecord();
     // "PLOV1 LOCK" for the signed-on user.
-    void LockRecord();
+    // False when another user took the record between the read and the lock (the
+    // "Chart Unavailable" box was shown); other server errors propagate.
+    bool LockRecord();
+    // This run holds the record lock (taken at start-up, not yet released).
+    bool LockTaken() const { return FLockTaken; }
+    void ReleaseLock();
     // "PLOV1 FLOWTT" into the grid and the state, with the last entry's values and a
     // temporarily saved visit read into Loaded().
     void ReadFlowsheet();
@@ -54,11 +59,12 @@ public:
     const TLoadedRecord& Loaded() const { return FLoaded; }
 
     // For the other areas.
-    QString LastHctDate() const;
+    QString LastHctDate() const; // as shown
+    QDate LastHctDay() const;
     QString LastHct() const;
     // The three street lines and city-state-zip, as shown.
     std::array<QString, 4> AddressLines() const;
-    void SetLastHct(const QString& value, const QString& date);
+    void SetLastHct(const QString& value, const QDate& date);
     QString NoDrawDaysText() const;
     void SetNoDrawDaysText(const QString& text);
     void SetGoal(const QString& goal);
@@ -92,11 +98,15 @@ protected:
 
 private:
     void ReadRecordLine(const TAcRecord& r);
+    void ShowChartUnavailable(const QString& holder);
     void ReadLastEntry();
     void ReadTempVisit();
 
     IShell& FMain;
     TFlowsheetArea& FFlowsheet;
     TLoadedRecord FLoaded;
+    bool FLockTaken = false;
+    QDate FHctDay;
+    void SetHctDate(const QString& wireDate);
     QString FReminderText;
 };

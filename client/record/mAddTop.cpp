@@ -69,8 +69,13 @@ QString AddTopRecordLine(const TAddTopData& d) {
 }
 
 TAddTopList AddTopList(const TAddTopData& d) {
+    // An empty item means "unchanged" to the filing, so a memo that was changed to
+    // nothing goes as one blank: a text of no lines, which clears what is on file.
     auto memo = [](int changed, const QStringList& lines) {
-        return changed == 1 ? JoinLinesForServer(lines) : QString();
+        if (changed != 1)
+            return QString();
+        const QString joined = JoinLinesForServer(lines);
+        return joined.trimmed().isEmpty() ? QString(MemoCleared) : joined;
     };
     return {
         {QStringLiteral("0"), d.PatientId},

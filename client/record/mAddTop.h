@@ -9,6 +9,8 @@
 
 // A memo's lines as one server line: joined by "^", trailing "^" removed, made safe.
 QString JoinLinesForServer(const QStringList& lines);
+// The filing's item for a memo that was emptied (an empty item leaves the memo as it is).
+inline constexpr char MemoCleared[] = " ";
 
 // "8:30 AM" from the locale's long time text of the chosen time ("8:30:00 AM").
 QString ApptTimeFromLongTime(const QString& longTimeText);

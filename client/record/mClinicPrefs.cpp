@@ -1,6 +1,7 @@
 #include "mClinicPrefs.h"
 
 #include "uHelpers.h"
+#include "uWireFormats.h"
 
 QStringList MemoLines(const QString& text) {
     if (text.isEmpty())
@@ -14,6 +15,9 @@ QStringList MemoLines(const QString& text) {
 }
 
 QString GoalRangeText(QString& minText, QString& maxText) {
+    // Typed in the workstation's form; the goal is kept and filed in the server's.
+    minText = wire::FromTyped(minText);
+    maxText = wire::FromTyped(maxText);
     if (StrToFloatDefault(minText, 0) > StrToFloatDefault(maxText, 0))
         std::swap(minText, maxText);
     return minText + QLatin1Char('-') + maxText;

@@ -1,7 +1,6 @@
 #include "mRecordDates.h"
 
 #include "uClock.h"
-#include "uFormats.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -67,9 +66,6 @@ QDate ExternalDate(const QString& text) {
     }
     if (const QDateTime internal = FromInternal(t); internal.isValid())
         return internal.date();
-    const QDate local = TWorkstationFormats::Instance().ParseShortDate(t);
-    if (local.isValid())
-        return local;
     const QLocale c = QLocale::c();
     for (const char* f : {"MMM d,yyyy", "MMM d, yyyy", "MMM dd,yyyy", "MMM dd, yyyy", "d MMM yyyy"}) {
         const QDate d = c.toDate(t, QLatin1String(f));

@@ -6,9 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
-// Reads M/d/yyyy, M/d/yy (century within 50 years of today), the workstation's
-// short date, "MMM d,yyyy" and the server's seven-digit internal form. Invalid
-// when the text is none of these.
+// Reads M/d/yyyy, M/d/yy (century within 50 years of today), "MMM d,yyyy" and the
+// server's seven-digit internal form. Invalid when the text is none of these:
+// these are the server's texts, never read in the workstation's form.
 QDate ExternalDate(const QString& text);
 // The same, with an optional time after a space ("h:mm", "h:mm:ss", "h:mm AP")
 // or, for the internal form, after the point. Invalid when the date is not read.

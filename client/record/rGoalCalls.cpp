@@ -2,8 +2,8 @@
 
 #include "mAddTop.h"
 #include "uCallLayer.h"
-#include "uFormats.h"
 #include "uRoutines.h"
+#include "uWireFormats.h"
 
 QString PercentInGoalLine(const QString& patientId, bool stableOnly) {
     return CallRemoteString(QString::fromLatin1(rpc::PcGoal),
@@ -15,6 +15,5 @@ QString ShowRateLine(const QString& patientId) {
 }
 
 void FileReminder(const QString& patientId, const QDate& date, const QStringList& lines) {
-    CallRemote(QString::fromLatin1(rpc::Remind),
-               {patientId, TWorkstationFormats::Instance().FormatShortDate(date), JoinLinesForServer(lines)});
+    CallRemote(QString::fromLatin1(rpc::Remind), {patientId, wire::Date(date), JoinLinesForServer(lines)});
 }

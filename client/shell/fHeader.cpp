@@ -1,6 +1,8 @@
 #include "fHeader.h"
 
 #include "fQWControls.h"
+#include "uFormats.h"
+#include "uWireFormats.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -136,21 +138,23 @@ QString THeader::ClinicText() const {
 }
 
 QString THeader::InrValue() const {
-    return lblINRval->text();
+    return FInrValue;
 }
 
 QString THeader::InrDate() const {
     return lblINRdt->text();
 }
 
-void THeader::SetInrValue(const QString& value) {
-    lblINRval->setText(value);
+void THeader::SetInrValue(const QString& wireValue) {
+    FInrValue = wireValue;
+    lblINRval->setText(wire::ToShown(wireValue));
 }
 
-void THeader::SetInrDate(const QString& date) {
-    lblINRdt->setText(date);
+void THeader::SetInrDate(const QDate& day) {
+    FInrDay = day;
+    lblINRdt->setText(day.isValid() ? TWorkstationFormats::Instance().FormatShortDate(day) : QString());
     // A date label without a date is nothing to tab to.
-    if (date.isEmpty())
+    if (!day.isValid())
         SetTabStop(lblINRdt, false);
 }
 

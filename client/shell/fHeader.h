@@ -4,6 +4,7 @@
 // boxes, the record load and the visit pages the INR, the preferences the status
 // texts; each through the methods below.
 #include <QColor>
+#include <QDate>
 #include <QFrame>
 
 class QFormLayout;
@@ -27,11 +28,14 @@ public:
     QString GoalText() const;
     QString ClinicText() const;
 
-    // The last INR shown: its value and date texts, and the caption above them.
+    // The last INR shown and the caption above it. The value is kept in the
+    // server's form ("2.5") and shown in the workstation's; the date is a day,
+    // shown in the workstation's short date form (InrDate is that shown text).
     QString InrValue() const;
     QString InrDate() const;
-    void SetInrValue(const QString& value);
-    void SetInrDate(const QString& date);
+    QDate InrDay() const { return FInrDay; }
+    void SetInrValue(const QString& wireValue);
+    void SetInrDate(const QDate& day);
     void SetInrCaption(const QString& caption);
     void SetInrDateTabStop(bool stop);
     // The INR panel coloured against the goal.
@@ -69,6 +73,8 @@ private:
     QLabel* lblLastINR = nullptr;
     QLabel* lblINRval = nullptr;
     QLabel* lblINRdt = nullptr;
+    QString FInrValue;
+    QDate FInrDay;
     QGroupBox* FContact = nullptr;
     class QScrollArea* sbxPMsg = nullptr;
 };

@@ -1,14 +1,15 @@
 #include "fComplications.h"
 
-#include "uProgramState.h"
-#include "uShell.h"
 #include "uCallLayer.h"
 #include "uClock.h"
 #include "uExceptions.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -284,13 +285,13 @@ void TComplicationsArea::btnFileCClick() {
                        QStringLiteral("File Complications Only"),
                        mb::OKCancel | mb::IconInformation) != mb::IDOK)
         return;
-    const TWorkstationFormats& formats = TWorkstationFormats::Instance();
+    // Both dates in the server's form: the stored report reads the same on every workstation.
     const QString text = complications() + QStringLiteral("^         entered: ") +
-                         formats.FormatShortDate(TClock::Today()) + QStringLiteral(" -") + S.UserInitials;
+                         wire::Date(TClock::Today()) + QStringLiteral(" -") + S.UserInitials;
     try {
-        CallRemote(QString::fromLatin1(rpc::CompEnt),
-                   {S.PatientId, S.UserId, QString::number(S.ComplicationScore), text,
-                    formats.FormatShortDate(dtpComp->date())});
+        CallRemote(
+            QString::fromLatin1(rpc::CompEnt),
+            {S.PatientId, S.UserId, QString::number(S.ComplicationScore), text, wire::Date(dtpComp->date())});
     } catch (const EBrokerError& e) {
         // Not filed: the program stays open with the selection as it was, so the
         // clinician can correct it or file it with the visit.

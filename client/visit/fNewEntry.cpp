@@ -2,11 +2,11 @@
 
 #include "fFieldEvents.h"
 #include "fHeader.h"
+#include "fOutsideLab.h"
+#include "uMessageBox.h"
 #include "uProgramState.h"
 #include "uShell.h"
-#include "fOutsideLab.h"
-#include "uFormats.h"
-#include "uMessageBox.h"
+#include "uWireFormats.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -157,7 +157,7 @@ void TNewEntryArea::ShowEntryPage() {
 }
 
 void TNewEntryArea::btnNEntryClick() {
-    lblNINRval->setText(FMain.Header().InrValue());
+    lblNINRval->setText(wire::ToShown(FMain.Header().InrValue()));
     lblNidate->setText(FMain.Header().InrDate());
     lblNdate->setText(S.VisitDate);
     lblNTWDval->setText(FPeers.WeeklyMilligrams());
@@ -194,17 +194,17 @@ void TNewEntryArea::btnNoINRClick() {
         // A caption already empty keeps what an earlier Clear saved for Undo.
         if (!h.InrValue().isEmpty())
             S.ClearedInrValue = h.InrValue();
-        if (!h.InrDate().isEmpty())
-            S.ClearedInrDate = h.InrDate();
+        if (h.InrDay().isValid())
+            S.ClearedInrDate = wire::Date(h.InrDay());
         h.SetInrValue(QString());
-        h.SetInrDate(QString());
+        h.SetInrDate(QDate());
         lblNINRval->clear();
         lblNidate->setText(h.InrDate());
         btnNoINR->setText(kUndo);
     } else {
         h.SetInrValue(S.ClearedInrValue);
-        h.SetInrDate(S.ClearedInrDate);
-        lblNINRval->setText(S.ClearedInrValue);
+        h.SetInrDate(wire::ReadDate(S.ClearedInrDate));
+        lblNINRval->setText(wire::ToShown(S.ClearedInrValue));
         lblNidate->setText(h.InrDate());
         btnNoINR->setText(kClearInr);
     }
@@ -246,8 +246,8 @@ void TNewEntryArea::btnYHxClick() {
         S.HistoricalEntry = 1;
         SetNoEncounter(true);
         FMain.Header().SetInrCaption(QStringLiteral("Old INR:"));
-        FMain.Header().SetInrValue(FOutsideLab->edtNewInr->text());
-        FMain.Header().SetInrDate(TWorkstationFormats::Instance().FormatShortDate(FOutsideLab->dtpINR->date()));
+        FMain.Header().SetInrValue(wire::FromTyped(FOutsideLab->edtNewInr->text()));
+        FMain.Header().SetInrDate(FOutsideLab->dtpINR->date());
         HideHistoryQuestion();
         SetEncounterFiling(false);
         btnNEntryClick();
@@ -260,6 +260,15 @@ void TNewEntryArea::btnYHxClick() {
     SetNoEncounter(false);
     HideHistoryQuestion();
     FOutsideLab->pnlFee->hide();
+    SetEncounterFiling(true);
+}
+
+void TNewEntryArea::EndHistoricalEntry() {
+    if (S.HistoricalEntry != 1)
+        return;
+    S.HistoricalEntry = 0;
+    FMain.Header().SetInrCaption(QStringLiteral("Last INR:"));
+    SetNoEncounter(false);
     SetEncounterFiling(true);
 }
 

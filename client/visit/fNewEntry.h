@@ -53,6 +53,9 @@ public:
     bool edtPtNoteKeyPress(QKeyEvent* e); // true: the key is discarded
     void btnYHxClick();
     void btnNHxClick();
+    // A historical entry begun from an outside result that is then cancelled:
+    // the entry is the visit's own again (caption, encounter group, Temp Save).
+    void EndHistoricalEntry();
 
     // Shows the hidden page that tells the user the entry is complete.
     void ShowEntryComplete();

@@ -2,8 +2,6 @@
 
 #include "fFieldEvents.h"
 #include "fHeader.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "fNewEntry.h"
 #include "mAcRecord.h"
 #include "mOutsideLab.h"
@@ -11,6 +9,9 @@
 #include "uClock.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
+#include "uProgramState.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -29,10 +30,6 @@
 namespace {
 QChar Separator() {
     return TWorkstationFormats::Instance().DecimalSeparator();
-}
-
-QString ShortDate(const QDate& d) {
-    return TWorkstationFormats::Instance().FormatShortDate(d);
 }
 
 // Pasted text must read as a lab value too (nothing that is no number gets in), and
@@ -298,8 +295,8 @@ void TOutsideLabArea::SetLocalInrOrderUnchecked() {
 }
 
 void TOutsideLabArea::TakeOutsideInr() {
-    FMain.Header().SetInrDate(ShortDate(dtpINR->date()));
-    FMain.Header().SetInrValue(edtNewInr->text());
+    FMain.Header().SetInrDate(dtpINR->date());
+    FMain.Header().SetInrValue(wire::FromTyped(edtNewInr->text()));
     SetLocalInrOrderUnchecked();
 }
 
@@ -322,11 +319,13 @@ void TOutsideLabArea::btnINRCloseClick() {
         return;
     }
 
-    // The INR the outside result competes with: the one shown, else the one cleared.
-    if (const QDate shown = ExternalDate(FMain.Header().InrDate()); shown.isValid()) {
+    // The INR the outside result competes with: the one shown before this page
+    // changed it, else the one cleared.
+    const QDate shown = FHeaderSaved ? FHeaderDayBefore : FMain.Header().InrDay();
+    if (shown.isValid()) {
         S.PriorInrDate = DateSerial(shown);
-        S.PriorInrValue = FMain.Header().InrValue();
-    } else if (const QDate cleared = ExternalDate(S.ClearedInrDate); cleared.isValid()) {
+        S.PriorInrValue = FHeaderSaved ? FHeaderValueBefore : FMain.Header().InrValue();
+    } else if (const QDate cleared = wire::ReadDate(S.ClearedInrDate); cleared.isValid()) {
         S.PriorInrDate = DateSerial(cleared);
         S.PriorInrValue = S.ClearedInrValue;
     }
@@ -335,12 +334,15 @@ void TOutsideLabArea::btnINRCloseClick() {
     // A hematocrit alone leaves the visit's INR as it is.
     const bool hasInr = !edtNewInr->text().isEmpty();
     if (hasInr) {
-        FHeaderValueBefore = FMain.Header().InrValue();
-        FHeaderDateBefore = FMain.Header().InrDate();
+        if (!FHeaderSaved) {
+            FHeaderValueBefore = FMain.Header().InrValue();
+            FHeaderDayBefore = FMain.Header().InrDay();
+            FHeaderSaved = true;
+        }
         if (S.LastInrSource == 1) {
             TakeOutsideInr();
         } else {
-            FMain.Header().SetInrDate(ShortDate(DateTimeFromSerial(S.PriorInrDate).date()));
+            FMain.Header().SetInrDate(DateTimeFromSerial(S.PriorInrDate).date());
             FMain.Header().SetInrValue(S.PriorInrValue);
             pnlFee->hide();
             SetHistoryQuestionVisible(true);
@@ -351,7 +353,7 @@ void TOutsideLabArea::btnINRCloseClick() {
     S.OutsideLabAccepted = true;
 
     if (!edtNewHCT->text().isEmpty()) {
-        const QDate lastHct = ExternalDate(FPeers.LastHctDate());
+        const QDate lastHct = FPeers.LastHctDay();
         if (lastHct.isValid() && drawn < lastHct) {
             const int answer = ShowMessageBox(
                 QStringLiteral(
@@ -363,7 +365,7 @@ void TOutsideLabArea::btnINRCloseClick() {
                 FPeers.ColourLastInr();
                 return;
             }
-            FPeers.SetLastHct(edtNewHCT->text(), ShortDate(drawn));
+            FPeers.SetLastHct(edtNewHCT->text(), drawn);
         }
     }
 
@@ -384,17 +386,19 @@ void TOutsideLabArea::btnCancelClick() {
         ShowMessageBox(QStringLiteral("Cancel outside INR data?"), QStringLiteral("Update Cancelled"),
                        mb::YesNo | mb::IconQuestion) != mb::IDYES)
         return;
-    const QString inr = edtNewInr->text();
     for (QLineEdit* e : {edtNewInr, edtLoc, edtLPhone, edtLFax})
         e->clear();
     if (wasAccepted) {
-        // A cancelled result is not filed: the INR it replaced comes back, and the
-        // visit no longer carries an outside result.
-        if (!inr.isEmpty() && FMain.Header().InrValue() == inr &&
-            FMain.Header().InrDate() == ShortDate(dtpINR->date())) {
+        // A cancelled result is not filed: the INR shown before the first OK comes
+        // back, however often the result was accepted, and a historical entry
+        // begun from it ends with it.
+        if (FHeaderSaved) {
             FMain.Header().SetInrValue(FHeaderValueBefore);
-            FMain.Header().SetInrDate(FHeaderDateBefore);
+            FMain.Header().SetInrDate(FHeaderDayBefore);
+            FHeaderSaved = false;
         }
+        SetHistoryQuestionVisible(false);
+        FEntry.EndHistoricalEntry();
         S.OutsideLabAccepted = false;
         FEntry.btnNEntryClick();
         FPeers.ColourLastInr();
@@ -445,7 +449,7 @@ void TOutsideLabArea::RestoreOutsideLab(const QString& location, const QString& 
 }
 
 void TOutsideLabArea::RestoreOutsideInr(const QString& inr, const QDate& inrDate) {
-    edtNewInr->setText(inr);
+    edtNewInr->setText(wire::ToShown(inr));
     if (inrDate.isValid())
         dtpINR->setDate(inrDate);
 }

@@ -3,6 +3,7 @@
 // outside the clinic, with its draw date and the laboratory's name, phone and
 // fax. Accepting it makes it the visit's INR when it is at least as recent as the
 // one shown; an older one is offered as a historical entry.
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -16,7 +17,9 @@ class QPushButton;
 class QRadioButton;
 class TNewEntryArea;
 class IShell;
-namespace acrecord { struct TAcRecord; }
+namespace acrecord {
+struct TAcRecord;
+}
 struct TProgramState;
 
 class TOutsideLabArea : public QObject {
@@ -31,8 +34,8 @@ public:
         // 2 when the outside day is later than the local one (the record load's rule).
         virtual int CompareInrDays(const QDate& local, const QDate& outside) = 0;
         // The Demographics hematocrit.
-        virtual QString LastHctDate() const = 0;
-        virtual void SetLastHct(const QString& value, const QString& date) = 0;
+        virtual QDate LastHctDay() const = 0;
+        virtual void SetLastHct(const QString& value, const QDate& date) = 0;
         // The header's INR coloured against the goal.
         virtual void ColourLastInr() = 0;
     };
@@ -41,8 +44,7 @@ public:
     // The record load: the fee basis and standing order of the record line, the
     // lab of the last entry, a restored outside result, the visit's draw date.
     void ShowRecordFields(const acrecord::TAcRecord& record);
-    void ShowLastEntryLab(const QString& location, const QString& phone, const QString& fax,
-                          bool clinicLab);
+    void ShowLastEntryLab(const QString& location, const QString& phone, const QString& fax, bool clinicLab);
     void RestoreOutsideLab(const QString& location, const QString& phone, const QString& fax);
     void RestoreOutsideInr(const QString& inr, const QDate& inrDate);
     void SetDrawDate(const QDate& date);
@@ -107,7 +109,9 @@ private:
     TProgramState& S;
     TNewEntryArea& FEntry;
     bool FCleaning = false;
-    // The header INR as it was before the last accepted result replaced it.
+    // The header INR as it was before the first accepted result of this page
+    // replaced it; kept through further OKs so that Cancel always goes back to it.
+    bool FHeaderSaved = false;
     QString FHeaderValueBefore;
-    QString FHeaderDateBefore;
+    QDate FHeaderDayBefore;
 };

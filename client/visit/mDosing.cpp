@@ -1,6 +1,7 @@
 #include "mDosing.h"
 
 #include "uFormats.h"
+#include "uWireFormats.h"
 
 #include <QLocale>
 #include <cmath>
@@ -118,9 +119,13 @@ std::array<QString, 7> FiledDailyMg(const QString& joined) {
     const QStringList parts = joined.split(QLatin1Char('|'));
     std::array<QString, 7> days;
     for (int d = 0; d < 7; ++d) {
-        days[size_t(d)] = parts.value(d).trimmed();
-        if (days[size_t(d)].isEmpty())
-            days[size_t(d)] = QStringLiteral("0");
+        // The server's number in the workstation's form; a piece that is no dose reads as 0.
+        const QString piece = parts.value(d).trimmed();
+        bool ok = false;
+        const double v = wire::ReadNumber(piece, &ok);
+        const bool dose = ok && v >= 0 && !piece.startsWith(QLatin1Char('-')) &&
+                          v <= double(std::numeric_limits<float>::max());
+        days[size_t(d)] = dose ? wire::ToShown(piece) : QStringLiteral("0");
     }
     return days;
 }
@@ -139,8 +144,9 @@ bool SumTexts(const std::array<QString, 7>& texts, float* sum) {
 }
 
 float FiledStrength(const QString& piece, float clinicDefault) {
-    float v = 0;
-    return ReadDose(piece, &v) && v > 0 ? v : clinicDefault;
+    bool ok = false;
+    const double v = wire::ReadNumber(piece, &ok);
+    return ok && v > 0 && v <= double(std::numeric_limits<float>::max()) ? float(v) : clinicDefault;
 }
 
 } // namespace dosing

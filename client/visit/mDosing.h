@@ -50,14 +50,15 @@ bool UnreliableTabletFraction(const QString& fraction);
 bool ExcessiveDailyDose(float mg);
 QString ExcessiveDoseMessage();
 
-// The seven milligram texts of a filed entry ("5|5|7.5|..."), Sunday first. A
-// missing or empty day reads "0"; any other text is kept as filed.
+// The seven milligram texts of a filed entry ("5|5|7.5|...", the server's form),
+// Sunday first, as the workstation shows them. A missing or empty day, and a day
+// that is no dose, reads "0".
 std::array<QString, 7> FiledDailyMg(const QString& joined);
 // The plain sum of seven texts; false (and sum untouched) when one is no dose.
 bool SumTexts(const std::array<QString, 7>& texts, float* sum);
 
-// The strength of a filed entry: its number when it is a dose above 0, else the
-// clinic's default.
+// The strength of a filed entry (the server's form): its number when it is a dose
+// above 0, else the clinic's default.
 float FiledStrength(const QString& piece, float clinicDefault);
 
 } // namespace dosing

@@ -163,7 +163,7 @@ QStringList AcData(TCallContext& ctx) {
     p[1] = PieceText(r.InrGoal);
     p[2] = IndicationPiece(r);
     p[3] = recdate::ExternalDateTime(r.NextDraw);
-    p[4] = recdate::External(r.StartDate);
+    p[4] = r.StartNote.isEmpty() ? recdate::External(r.StartDate) : r.StartNote;
     p[5] = StopText(r);
     p[6] = PieceText(r.ExpectedDuration);
     p[7] = PieceText(r.SignedAgreement);

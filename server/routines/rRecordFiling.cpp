@@ -44,6 +44,19 @@ std::optional<QDate> OptionalDate(const QString& text, const QString& what) {
     return d;
 }
 
+// "pending", "refused" or "unknown" in any case (the typed quotes and closing
+// punctuation of the preferences' hint allowed), as the lower-case word; else empty.
+QString StartWord(const QString& text) {
+    QString t = text.trimmed().toLower();
+    static const QRegularExpression frame(
+        QStringLiteral("^[\"'\\x{201C}\\x{201D}]+|[\"'\\x{201C}\\x{201D}.,]+$"));
+    t.remove(frame);
+    for (const char* w : {"pending", "refused", "unknown"})
+        if (t == QLatin1String(w))
+            return t;
+    return QString();
+}
+
 int OneOf(const QString& text, std::initializer_list<int> allowed, int whenEmpty, const QString& what) {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -142,7 +155,16 @@ TRecordFiling ParseFiling(TCallContext& ctx, const QHash<QString, QString>& item
         r.NextDraw = *at;
     }
 
-    r.StartDate = OptionalDate(piece(5), QStringLiteral("start date")).value_or(QDate());
+    // The start may be known only as a word: the preferences offer "pending",
+    // "refused" and "unknown" besides a date.
+    const QString start = piece(5).trimmed();
+    r.StartNote.clear();
+    if (const QString word = StartWord(start); !word.isEmpty()) {
+        r.StartNote = word;
+        r.StartDate = QDate();
+    } else {
+        r.StartDate = OptionalDate(start, QStringLiteral("start date")).value_or(QDate());
+    }
 
     const QString stop = piece(6).trimmed();
     r.StopIndefinite = false;

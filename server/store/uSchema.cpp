@@ -487,6 +487,8 @@ BEGIN SELECT RAISE(ABORT, 'the record access log cannot be changed'); END;
         // 9: the longest interval between two INRs that time in range still counts
         "ALTER TABLE clinics ADD COLUMN ttr_gap_days INTEGER NOT NULL DEFAULT 56 "
         "CHECK (ttr_gap_days BETWEEN 1 AND 3650);",
+        // 10: a start of treatment not known as a date: "pending", "refused" or "unknown"
+        "ALTER TABLE ac_records ADD COLUMN start_note TEXT;",
     };
     return m;
 }

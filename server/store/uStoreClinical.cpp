@@ -132,7 +132,7 @@ const char* const kAcColumns =
     "stop_indefinite, expected_duration, signed_agreement, orientation_date, complexity, message_permission, "
     "takes_am_meds, save_mode, fee_basis, fee_basis_expires, filed_by, standing_lab_expires, reminder_date, "
     "lock_user_id, lock_at, next_day_callback, no_draw_days, bridging_eligible, discharged, enrolled_at, "
-    "discharged_at";
+    "discharged_at, start_note";
 
 TAcRecord ReadAc(const TStmt& s) {
     TAcRecord r;
@@ -165,6 +165,7 @@ TAcRecord ReadAc(const TStmt& s) {
     r.Discharged = s.Int(26) != 0;
     r.EnrolledAt = DateTimeOf(s.Text(27));
     r.DischargedAt = DateTimeOf(s.Text(28));
+    r.StartNote = s.Text(29);
     return r;
 }
 
@@ -405,8 +406,8 @@ void SaveAcRecord(TStore& store, const TAcRecord& r, const QDateTime& now) {
         "start_date, stop_date, stop_indefinite, expected_duration, signed_agreement, orientation_date, "
         "complexity, message_permission, takes_am_meds, save_mode, fee_basis, fee_basis_expires, filed_by, "
         "standing_lab_expires, reminder_date, lock_user_id, lock_at, next_day_callback, no_draw_days, "
-        "bridging_eligible, discharged, enrolled_at, discharged_at, updated_at) VALUES "
-        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+        "bridging_eligible, discharged, enrolled_at, discharged_at, updated_at, start_note) VALUES "
+        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
         "ON CONFLICT(patient_id) DO UPDATE SET clinic_id = excluded.clinic_id, inr_goal = excluded.inr_goal, "
         "indication_text = excluded.indication_text, indication_code = excluded.indication_code, "
         "next_draw = excluded.next_draw, start_date = excluded.start_date, stop_date = excluded.stop_date, "
@@ -420,7 +421,7 @@ void SaveAcRecord(TStore& store, const TAcRecord& r, const QDateTime& now) {
         "lock_at = excluded.lock_at, next_day_callback = excluded.next_day_callback, "
         "no_draw_days = excluded.no_draw_days, bridging_eligible = excluded.bridging_eligible, "
         "discharged = excluded.discharged, discharged_at = excluded.discharged_at, "
-        "updated_at = excluded.updated_at");
+        "updated_at = excluded.updated_at, start_note = excluded.start_note");
     int i = 1;
     s.Bind(i++, r.PatientId);
     s.Bind(i++, r.ClinicId);
@@ -452,6 +453,7 @@ void SaveAcRecord(TStore& store, const TAcRecord& r, const QDateTime& now) {
     s.Bind(i++, IsoDateTime(r.EnrolledAt.isValid() ? r.EnrolledAt : now));
     s.Bind(i++, IsoDateTime(r.DischargedAt));
     s.Bind(i++, IsoDateTime(now));
+    s.Bind(i++, Txt(r.StartNote));
     s.Run();
 }
 

@@ -80,6 +80,8 @@ struct TAcRecord {
     QString InrGoal, IndicationText, IndicationCode;
     QDateTime NextDraw;
     QDate StartDate, StopDate;
+    // In place of a start date: "pending", "refused" or "unknown" (empty with a date).
+    QString StartNote;
     bool StopIndefinite = false;
     QString ExpectedDuration;
     QString SignedAgreement = QStringLiteral("N");

@@ -1,19 +1,21 @@
 #include "fClinicSettings.h"
 #include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
 #include "fDosing.h"
 #include "fHeader.h"
 #include "fMain.h"
-#include "uControlAccess.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fQWControls.h"
 #include "uClock.h"
+#include "uControlAccess.h"
+#include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uScriptedSession.h"
 #include "uTestRegistry.h"
 #include "uVersion.h"
+#include "uWireFormats.h"
 
 #include <QClipboard>
 #include <QDateEdit>
@@ -229,11 +231,13 @@ private slots:
         QVERIFY(!w.mnuHelpBroker->isVisible());
         QVERIFY(!w.mnuHelpBroker->isEnabled());
         QCOMPARE(Ctl<TPageControl>(w, "pcMain")->count(), 6);
-        QVERIFY(!Ctl<TPageControl>(w, "pcInfo")->isTabVisible(Ctl<TPageControl>(w, "pcInfo")->indexOf(w.Page(TPage::Hidden))));
+        QVERIFY(!Ctl<TPageControl>(w, "pcInfo")
+                     ->isTabVisible(Ctl<TPageControl>(w, "pcInfo")->indexOf(w.Page(TPage::Hidden))));
         // The hidden page is still shown from code.
         w.ShowPage(TPage::Hidden);
         QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), w.Page(TPage::Hidden));
-        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->tabText(Ctl<TPageControl>(w, "pcInfo")->indexOf(w.Page(TPage::NewEntry))),
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")
+                     ->tabText(Ctl<TPageControl>(w, "pcInfo")->indexOf(w.Page(TPage::NewEntry))),
                  QStringLiteral("New Flow Sheet Entry"));
     }
 
@@ -364,8 +368,9 @@ private slots:
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         int entryRefreshes = 0, flowShown = 0;
         QObject::connect(&w, &TfrmVoviradudiror::entryRefreshed, [&] { ++entryRefreshes; });
-        QObject::connect(&w, &TfrmVoviradudiror::pageShown, [&](TPage p) { flowShown += p == TPage::Flowsheet; });
-        TMessageBoxScript script; // cbxSite is empty: a change handler would box
+        QObject::connect(&w, &TfrmVoviradudiror::pageShown,
+                         [&](TPage p) { flowShown += p == TPage::Flowsheet; });
+        TMessageBoxScript script;                              // cbxSite is empty: a change handler would box
         script.Expect(QStringLiteral("No Flowsheet Entries")); // the tab's own show handler, nothing loaded
         w.mnuFlowSheet->trigger();
         QCOMPARE(Ctl<TPageControl>(w, "pcMain")->currentWidget(), w.Page(TPage::Flowsheet));
@@ -389,8 +394,10 @@ private slots:
     void tabClickWithoutClinic() {
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
         int flowShown = 0, flowLeft = 0;
-        QObject::connect(&w, &TfrmVoviradudiror::pageShown, [&](TPage p) { flowShown += p == TPage::Flowsheet; });
-        QObject::connect(&w, &TfrmVoviradudiror::pageLeft, [&](TPage p) { flowLeft += p == TPage::Flowsheet; });
+        QObject::connect(&w, &TfrmVoviradudiror::pageShown,
+                         [&](TPage p) { flowShown += p == TPage::Flowsheet; });
+        QObject::connect(&w, &TfrmVoviradudiror::pageLeft,
+                         [&](TPage p) { flowLeft += p == TPage::Flowsheet; });
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         TMessageBoxScript script;
@@ -452,25 +459,27 @@ private slots:
         QFETCH(QString, location);
         QFETCH(bool, outsideLab);
         TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
-        Ctl<QLabel>(w, "lblINRval")->setText(QStringLiteral("2.5"));
-        Ctl<QLabel>(w, "lblINRdt")->setText(QStringLiteral("03/01/24"));
+        w.Header().SetInrValue(QStringLiteral("2.5"));
+        w.Header().SetInrDate(QDate(2024, 3, 1));
         w.State().VisitDate = QStringLiteral("03/14/24");
         w.Dosing->edtTotM->setText(QStringLiteral("35"));
         w.OutsideLab->edtLoc->setText(location);
         w.ShowPage(TPage::Complications);
         w.FormActivate();
-        QCOMPARE(w.NewEntry->lblNINRval->text(), QStringLiteral("2.5"));
-        QCOMPARE(w.NewEntry->lblNidate->text(), QStringLiteral("03/01/24"));
+        QCOMPARE(w.NewEntry->lblNINRval->text(), wire::ToShown(QStringLiteral("2.5")));
+        QCOMPARE(w.NewEntry->lblNidate->text(),
+                 TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 3, 1)));
         QCOMPARE(w.NewEntry->lblNdate->text(), QStringLiteral("03/14/24"));
         QCOMPARE(w.NewEntry->lblNTWDval->text(), QStringLiteral("35"));
-        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), outsideLab ? w.Page(TPage::OutsideLab) : w.Page(TPage::NewEntry));
+        QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(),
+                 outsideLab ? w.Page(TPage::OutsideLab) : w.Page(TPage::NewEntry));
     }
 
     void firstActivationEndsStayOnTop() {
         TServerlessMain w;
         w.StayOnTop();
         QVERIFY(OnTop(w));
-        Ctl<QLabel>(w, "lblINRval")->setText(QStringLiteral("3.1"));
+        w.Header().SetInrValue(QStringLiteral("3.1"));
         auto* splash = new QWidget;
         QPointer<QWidget> watch = splash;
         TfrmVoviradudiror w2(TfrmVoviradudiror::TStartup::Skip, splash);
@@ -478,7 +487,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_VERIFY(!OnTop(w));
         QVERIFY(w.isVisible());
-        QCOMPARE(w.NewEntry->lblNINRval->text(), QStringLiteral("3.1"));
+        QCOMPARE(w.NewEntry->lblNINRval->text(), wire::ToShown(QStringLiteral("3.1")));
         // The splash goes on the window's first activation.
         w2.show();
         QVERIFY(QTest::qWaitForWindowActive(&w2));
@@ -615,8 +624,9 @@ private slots:
         QVERIFY(shown);
         shown->setText(QStringLiteral("Z79.01"));
         shown->show();
-        Ctl<QLabel>(w, "lblINRdt")->setText(QStringLiteral("03/01/24"));
-        Ctl<QLabel>(w, "lblINRval")->setFocusPolicy(Qt::TabFocus); // an empty caption is explicitly not a stop
+        w.Header().SetInrDate(QDate(2024, 3, 1));
+        Ctl<QLabel>(w, "lblINRval")
+            ->setFocusPolicy(Qt::TabFocus); // an empty caption is explicitly not a stop
         w.SetStaticTextTabStopTrue();
         auto tabStop = [](QWidget* x) { return bool(x->focusPolicy() & Qt::TabFocus); };
         QVERIFY(tabStop(Ctl<QLabel>(w, "lblPname")));

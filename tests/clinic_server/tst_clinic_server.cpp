@@ -360,7 +360,7 @@ private slots:
         QTest::newRow("goal not a range") << "1" << 2 << "Other";
         QTest::newRow("indication without code") << "1" << 3 << "Atrial fibrillation";
         QTest::newRow("next draw not a date") << "1" << 4 << "13/45/2024";
-        QTest::newRow("start date not a date") << "1" << 5 << "pending";
+        QTest::newRow("start date not a date") << "1" << 5 << "soon";
         QTest::newRow("stop date not a date") << "1" << 6 << "soon";
         QTest::newRow("agreement neither Y nor N") << "1" << 8 << "X";
         QTest::newRow("complexity 3") << "1" << 10 << "3";

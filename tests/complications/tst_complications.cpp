@@ -2,15 +2,15 @@
 // the comment box's rules, and filing the report alone against the scripted
 // broker server.
 #include "fClinicSettings.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
+#include "fComplications.h"
 #include "fDosing.h"
 #include "fHeader.h"
-#include "fComplications.h"
-#include "uControlAccess.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "uBrokerTestClient.h"
+#include "uControlAccess.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uScriptedServer.h"
@@ -223,8 +223,8 @@ private slots:
                  (QList<QByteArray>{
                      Call(rpc::CompEnt, {"100", "7", "2",
                                          "MB:Death^MB:Resulting in hospitalization^C:X^^         entered: "
-                                         "3/14/2024 -CA",
-                                         "3/10/2024"}),
+                                         "03/14/2024 -CA",
+                                         "03/10/2024"}),
                      Call(rpc::Unlock, {"100"})}));
         QCOMPARE(w.Ended, 1);
         QVERIFY(w.ProgramEnded());

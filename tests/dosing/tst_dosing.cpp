@@ -4,6 +4,8 @@
 #include "uFormats.h"
 #include "uTestRegistry.h"
 
+#include "uWireFormats.h"
+
 #include <QtTest>
 
 using namespace dosing;
@@ -177,22 +179,36 @@ private slots:
             << ".5|1|1|1|1|1|1" << QStringList{".5", "1", "1", "1", "1", "1", "1"} << true << 6.5f;
         QTest::newRow("empty and missing days")
             << "5||5" << QStringList{"5", "0", "5", "0", "0", "0", "0"} << true << 10.0f;
-        QTest::newRow("no dose kept, no sum")
-            << "5|-5|5|5|5|5|5" << QStringList{"5", "-5", "5", "5", "5", "5", "5"} << false << 0.0f;
+        // A filed piece that is no dose reads as 0, so the totals are those of the filed doses.
+        QTest::newRow("negative reads 0")
+            << "5|-5|5|5|5|5|5" << QStringList{"5", "0", "5", "5", "5", "5", "5"} << true << 30.0f;
+        QTest::newRow("no number reads 0")
+            << "5|abc|5|5|5|5|5" << QStringList{"5", "0", "5", "5", "5", "5", "5"} << true << 30.0f;
     }
     void filedDosing() {
         QFETCH(QString, joined);
         QFETCH(QStringList, days);
         QFETCH(bool, summed);
         QFETCH(float, sum);
-        const std::array<QString, 7> got = FiledDailyMg(joined);
-        QCOMPARE(QStringList(got.begin(), got.end()), days);
-        float s = -1;
-        QCOMPARE(SumTexts(got, &s), summed);
-        if (summed)
-            QCOMPARE(s, sum);
-        else
-            QCOMPARE(s, -1.0f);
+        // The server's form on every workstation: shown in the workstation's, summed the same.
+        for (const QLocale& l : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                 QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                 QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+            TWorkstationFormats::Instance().SetLocale(l);
+            QStringList shown;
+            for (const QString& d : days)
+                shown << wire::ToShown(d);
+            const std::array<QString, 7> got = FiledDailyMg(joined);
+            QCOMPARE(QStringList(got.begin(), got.end()), shown);
+            float s = -1;
+            QCOMPARE(SumTexts(got, &s), summed);
+            if (summed)
+                QCOMPARE(s, sum);
+            else
+                QCOMPARE(s, -1.0f);
+            QCOMPARE(FiledStrength(QStringLiteral("2.5"), 5), 2.5f);
+        }
+        TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
     void filedStrength_data() {

@@ -1,19 +1,21 @@
 // The dosing group on the New Flow Sheet Entry page: the fill at record load,
 // typing in either column, the two warnings, the strength box, open/OK/Cancel.
+#include "fAccess.h"
 #include "fClinicSettings.h"
 #include "fComplications.h"
+#include "fDosing.h"
+#include "fHeader.h"
+#include "fMain.h"
 #include "fNewEntry.h"
 #include "fOutsideLab.h"
-#include "fHeader.h"
-#include "fAccess.h"
-#include "fDosing.h"
-#include "fMain.h"
 #include "fPageControl.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
+#include "uTestLocale.h"
 #include "uTestRegistry.h"
+#include "uWireFormats.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -26,8 +28,17 @@ namespace {
 const QString kPartial = QStringLiteral("Unreliable Partial Tablet");
 const QString kExcessive = QStringLiteral("Excessive Dosage Entered");
 
+// The dosing grid is typed on a US workstation, from the window's creation on.
+struct TUsWorkstation {
+    TUsWorkstation() {
+        TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    ~TUsWorkstation() { TWorkstationFormats::Instance().SetLocale(TestLocale()); }
+};
+
 // A main window past start-up, on the dosing page, active so that focus rules apply.
 struct TDosingWindow {
+    TUsWorkstation us;
     TfrmVoviradudiror w{TfrmVoviradudiror::TStartup::Skip};
     TDosingArea& d = *w.Dosing;
     explicit TDosingWindow(const QString& lastEntry = QString(), int newPatient = 0) {
@@ -80,7 +91,10 @@ private slots:
         QVERIFY(t.d.lblAM->isHidden());
         QVERIFY(t.d.btnCanDose->isHidden());
         QVERIFY(t.d.ckbTWD->isChecked());
-        QCOMPARE(t.d.cboPS->Items(), (QStringList{"1", "2", "2.5", "3", "4", "5", "6", "7.5", "10"}));
+        QStringList strengths;
+        for (const char* s : {"1", "2", "2.5", "3", "4", "5", "6", "7.5", "10"})
+            strengths << wire::ToShown(QLatin1String(s));
+        QCOMPARE(t.d.cboPS->Items(), strengths);
         // The clinic choice reaches the grid through its signal.
         t.w.State().PillStrength = 2.5;
         emit t.w.ClinicSettings->pillStrengthChanged(2.5f);

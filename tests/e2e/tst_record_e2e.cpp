@@ -2,24 +2,25 @@
 // tolvad on the demo database: what each kind of patient shows at start-up, the
 // record lock taken and released, and what Save/Exit and "Exit Now?" file, seen
 // through a fresh window and in the store.
-#include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
-#include "fDosing.h"
-#include "fHeader.h"
 #include "fClinicSettings.h"
-#include "uControlAccess.h"
+#include "fComplications.h"
 #include "fDemGoals.h"
+#include "fDosing.h"
 #include "fFlowsheet.h"
+#include "fHeader.h"
 #include "fInrChart.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
+#include "uControlAccess.h"
 #include "uDemo.h"
+#include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uStore.h"
@@ -27,6 +28,7 @@
 #include "uStoreUsers.h"
 #include "uTestRegistry.h"
 #include "uTolvadInProcess.h"
+#include "uWireFormats.h"
 
 #include <QChart>
 #include <QCheckBox>
@@ -178,9 +180,11 @@ private slots:
         QCOMPARE(w->State().LetterName, QStringLiteral("Mr. HAROLD ABBOTT"));
         const QList<TFiledInr> inrs = probe.Inrs(patient);
         QVERIFY(!inrs.isEmpty());
-        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), inrs.first().ValueText);
-        QVERIFY(Ctl<QLabel>(*w, "lblINRdt")->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yy"))) ||
-                Ctl<QLabel>(*w, "lblINRdt")->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yyyy"))));
+        QCOMPARE(w->Header().InrValue(), inrs.first().ValueText);
+        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), wire::ToShown(inrs.first().ValueText));
+        QCOMPARE(w->Header().InrDay(), inrs.first().Collected.date());
+        QCOMPARE(Ctl<QLabel>(*w, "lblINRdt")->text(),
+                 TWorkstationFormats::Instance().FormatShortDate(inrs.first().Collected.date()));
 
         // The flowsheet: one grid row per entry, in entry order, the rows under
         // the last one empty; showing the tab selects the last entry.
@@ -209,7 +213,8 @@ private slots:
                  QStringLiteral("INR  (Goal: ") + rec.InrGoal + ')');
         QVERIFY(!w->Header().ClinicBox()->Text().isEmpty());
         QVERIFY(w->Header().ClinicBox()->ItemIndex() >= 0);
-        QVERIFY(w->Header().IndicationBox()->Text().startsWith(rec.IndicationText.left(10), Qt::CaseInsensitive));
+        QVERIFY(
+            w->Header().IndicationBox()->Text().startsWith(rec.IndicationText.left(10), Qt::CaseInsensitive));
         QCOMPARE(w->ClinicSettings->edtICD9->text(), rec.IndicationCode);
         QVERIFY(w->DemGoals->lblPCgoal->text().endsWith(QLatin1Char('%')));
         QVERIFY(w->DemGoals->lbldenom->text().startsWith(QLatin1String("of ")));
@@ -260,12 +265,15 @@ private slots:
         QVERIFY(!w->Prefs->btnSExit->isEnabled());
         QVERIFY(w->Prefs->rbStand->isChecked());
         QVERIFY(w->Prefs->rbStand->text().startsWith(QLatin1String("* ")));
-        QCOMPARE(w->Prefs->edtODate->text(), w->State().VisitDate);
-        QCOMPARE(w->Prefs->edtSDate->text(), w->State().VisitDate);
+        // The server's today, shown in the workstation's form.
+        const QString visit =
+            TWorkstationFormats::Instance().FormatShortDate(wire::ReadDate(w->State().VisitDate));
+        QCOMPARE(w->Prefs->edtODate->text(), visit);
+        QCOMPARE(w->Prefs->edtSDate->text(), visit);
         QVERIFY(w->ClinicSettings->lblIndication->text().startsWith(QLatin1String("* ")));
         QVERIFY(MemoText(w->Prefs->memSpInE).startsWith(QLatin1String("Home Phone:")));
         QVERIFY(MemoText(w->Prefs->memSpInE).contains(QLatin1String(";  Work Phone:")));
-        QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), QStringLiteral("1.1")); // the referral's INR
+        QCOMPARE(w->Header().InrValue(), QStringLiteral("1.1")); // the referral's INR
         // A new patient is not locked, and its closing unlocks nothing.
         QVERIFY(!Record(kNotEnrolled) || Record(kNotEnrolled)->LockUserId == 0);
         TMessageBoxScript closing;

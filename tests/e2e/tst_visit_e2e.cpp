@@ -33,6 +33,7 @@
 #include "uTestRegistry.h"
 #include "uTolvadInProcess.h"
 #include "uVisitProbe.h"
+#include "uWireFormats.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -163,8 +164,10 @@ QString PdfWords(const QString& pdf) {
     return text.simplified();
 }
 
+// Dates as the letters print them: in the workstation's language and long form.
 QString LongDate(const QDate& d) {
-    return d.toString(TWorkstationFormats::Instance().LongDateFormat());
+    const TWorkstationFormats& f = TWorkstationFormats::Instance();
+    return f.Locale().toString(d, f.LongDateFormat());
 }
 
 // The cosigner or ordering-provider dialog: the line of the given user is clicked, then
@@ -260,7 +263,8 @@ class TestVisitAgainstTolvad : public QObject {
         w.ShowPage(TPage::NewEntry);
         TDosingArea& d = *w.Dosing;
         d.btnDD->click();
-        Type(d.edtCT[1], tablets);
+        // Typed as the user types it, with the workstation's decimal separator.
+        Type(d.edtCT[1], QString(tablets).replace(QLatin1Char('.'), TWorkstationFormats::Instance().DecimalSeparator()));
         d.btnDD->click();
     }
 
@@ -370,7 +374,7 @@ private slots:
         EnterTodaysInr(*w, QStringLiteral("3.4"));
         QCOMPARE(w->Header().InrValue(), QStringLiteral("3.4"));
         ChangeMondayTablets(*w, QStringLiteral("0.5"));
-        const QString weekly = w->Dosing->WeeklyMilligrams();
+        const QString weekly = wire::FromTyped(w->Dosing->WeeklyMilligrams());
         WriteEntry(*w, QStringLiteral("In clinic"),
                    QStringLiteral("INR above goal after a course of antibiotics.\nMonday dose lowered."));
         PrepareExit(*w, kNextWeek, true);
@@ -401,8 +405,8 @@ private slots:
         QCOMPARE(e.Lines.mid(0, 2),
                  (QStringList{QStringLiteral("INR above goal after a course of antibiotics."),
                               QStringLiteral("Monday dose lowered.")}));
-        QVERIFY2(e.Lines.value(2).startsWith(QStringLiteral("Next draw: ") +
-                                             TWorkstationFormats::Instance().FormatShortDate(kNextWeek)) &&
+        // The filed next-draw text is in the server's one form, whatever the workstation.
+        QVERIFY2(e.Lines.value(2).startsWith(QStringLiteral("Next draw: ") + wire::Date(kNextWeek)) &&
                      e.Lines.value(2).endsWith(QStringLiteral(" -") + initials),
                  qPrintable(e.Lines.join(QLatin1Char('|'))));
         bool ordered = false;
@@ -841,7 +845,8 @@ private slots:
         const QString family = probe.PatientName(patient).section(QLatin1Char(','), 0, 0);
         QStringList expected{w->State().LetterName,
                              given + QLatin1Char(' ') + family,
-                             QStringLiteral("Your last INR was 3.4 taken on ") + LongDate(kToday),
+                             QStringLiteral("Your last INR was ") + wire::ToShown(QStringLiteral("3.4")) +
+                                 QStringLiteral(" taken on ") + LongDate(kToday),
                              hold.simplified(),
                              QStringLiteral("Keep eating greens as you usually do."),
                              QStringLiteral("using a 5 mg tablet"),
@@ -856,7 +861,7 @@ private slots:
                              QStringLiteral("or call Toll-free: (800) 555-0199"),
                              QStringLiteral("Maria Andersen, MD"),
                              QStringLiteral("Director, Anticoagulation Clinic"),
-                             kToday.toString(QStringLiteral("MMMM dd, yyyy"))};
+                             TWorkstationFormats::Instance().Locale().toString(kToday, QStringLiteral("MMMM dd, yyyy"))};
         for (const char* name : {"lblSadr1", "lblSadr2", "lblSadr3", "lblCSZ"})
             if (!Ctl<QLabel>(*w, name)->text().trimmed().isEmpty())
                 expected << Ctl<QLabel>(*w, name)->text().simplified();
@@ -933,7 +938,7 @@ private slots:
                              QStringLiteral("FAX: (541) 555-0101"),
                              QStringLiteral("(541) 555-0100"),
                              QStringLiteral("Maria Andersen, MD"),
-                             kToday.toString(QStringLiteral("MMMM dd, yyyy"))};
+                             TWorkstationFormats::Instance().Locale().toString(kToday, QStringLiteral("MMMM dd, yyyy"))};
         for (const char* name : {"lblSadr1", "lblCSZ"})
             expected << Ctl<QLabel>(*w, name)->text().simplified();
         for (const QString& e : expected)
@@ -950,9 +955,8 @@ private slots:
         const TListedEntry e = Entries(patient).last();
         QCOMPARE(e.Pieces.value(9), QStringLiteral("draw timing 3"));
         QCOMPARE(e.Pieces.value(2), QString()); // no INR this visit
-        QCOMPARE(e.Pieces.value(1), Short(TfrmVoviradudiror::DateFromVisitDate(lastInrDate).isValid()
-                                              ? TfrmVoviradudiror::DateFromVisitDate(lastInrDate)
-                                              : QDate::fromString(lastInrDate, QStringLiteral("M/d/yyyy"))));
+        // The header shows the cleared INR's date as the workstation writes dates.
+        QCOMPARE(e.Pieces.value(1), Short(TWorkstationFormats::Instance().ParseShortDate(lastInrDate)));
         QVERIFY2(e.Lines.contains(QStringLiteral("letter: We missed you at your INR draw this morning.")) ||
                      e.Lines.join(QLatin1Char(' ')).contains(QStringLiteral("letter: We missed you")),
                  qPrintable(e.Lines.join(QLatin1Char('|'))));

@@ -168,25 +168,25 @@ private slots:
         const QByteArray m = o.Env.Calls(rpc::Log).at(0);
         const QStringList expected{"0",  "123",
                                    "1",  "1",
-                                   "2",  "5/2/2024",
+                                   "2",  "05/02/2024",
                                    "3",  "2.4",
                                    "4",  "Letter",
                                    "5",  "35",
                                    "6",  "45",
                                    "7",  "3",
                                    "8",  "called  back",
-                                   "9",  "Edited by: AC - 6/10/2024 9:00:00 AM",
+                                   "9",  "Edited by: AC - 06/10/2024 9:00:00 AM",
                                    "10", "Next draw: none"};
         for (int i = 0; i < expected.size(); i += 2)
             QVERIFY2(HasItem(m, expected.at(i), expected.at(i + 1)), qPrintable(expected.at(i)));
         QVERIFY(!m.contains(testmsg::LPack("11")));
         QVERIFY(m.contains("f" + testmsg::Literal(""))); // nothing struck
 
-        QCOMPARE(o.Cell(1, 0), QStringLiteral("5/2/2024"));
+        QCOMPARE(o.Cell(1, 0), QStringLiteral("05/02/2024"));
         QCOMPARE(o.Cell(1, 1), QStringLiteral("2.4"));
         QCOMPARE(o.Cell(1, 2), QStringLiteral("Letter"));
         QCOMPARE(o.W.State().EntryComments.at(0),
-                 (QStringList{"called\tback", "Edited by: AC - 6/10/2024 9:00:00 AM", "Next draw: none"}));
+                 (QStringList{"called\tback", "Edited by: AC - 06/10/2024 9:00:00 AM", "Next draw: none"}));
         QCOMPARE(o.F->lblFS->text(), QStringLiteral("Comments:"));
         QVERIFY(o.F->memComm->toPlainText().startsWith(QStringLiteral("called")));
         QVERIFY(o.Closed());
@@ -212,8 +212,8 @@ private slots:
         const QByteArray m = o.Env.Calls(rpc::Log).at(0);
         QVERIFY(HasItem(m, "7", "5"));
         QVERIFY(HasItem(m, "9", "Edited by: BN - 5/16/2024 8:00:00 AM"));
-        QVERIFY(HasItem(m, "10", "Complication entry deleted by: AC on 6/10/2024"));
-        QVERIFY(HasItem(m, "11", "Edited by: AC - 6/10/2024 9:00:00 AM"));
+        QVERIFY(HasItem(m, "10", "Complication entry deleted by: AC on 06/10/2024"));
+        QVERIFY(HasItem(m, "11", "Edited by: AC - 06/10/2024 9:00:00 AM"));
         QVERIFY(HasItem(m, "12", "Next draw: 05/29/2024"));
         QVERIFY(m.contains("f" + testmsg::Literal("0")));
         QCOMPARE(o.Cell(2, 4), QStringLiteral(" *")); // the mark stays until the record is loaded again
@@ -241,12 +241,12 @@ private slots:
         VERIFY_BOXES(boxes);
         QVERIFY(!o.E->ckbEditDel->isChecked());
         const QByteArray m = o.Env.Calls(rpc::Log).at(0);
-        QVERIFY(HasItem(m, "2", "5/15/2024"));
+        QVERIFY(HasItem(m, "2", "05/15/2024"));
         QVERIFY(HasItem(m, "3", "") && HasItem(m, "4", "") && HasItem(m, "5", ""));
         QVERIFY(HasItem(m, "7", "1"));
-        QVERIFY(HasItem(m, "8", "Entry deleted by: AC on 6/10/2024"));
+        QVERIFY(HasItem(m, "8", "Entry deleted by: AC on 06/10/2024"));
         QCOMPARE(o.Cell(2, 1), QString());
-        QCOMPARE(o.W.State().EntryComments.at(1), QStringList{"Entry deleted by: AC on 6/10/2024"});
+        QCOMPARE(o.W.State().EntryComments.at(1), QStringList{"Entry deleted by: AC on 06/10/2024"});
         QVERIFY(o.Closed());
     }
 

@@ -1,15 +1,14 @@
 // The goal statistics and the reminder of the Demographics tab, against the
 // scripted broker server.
+#include "fAccess.h"
 #include "fClinicSettings.h"
 #include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
+#include "fDemGoals.h"
 #include "fDosing.h"
 #include "fHeader.h"
-#include "fAccess.h"
-#include "uControlAccess.h"
-#include "fDemGoals.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
 #include "mRecordDates.h"
@@ -17,6 +16,7 @@
 #include "uBrokerTestClient.h"
 #include "uCallList.h"
 #include "uClock.h"
+#include "uControlAccess.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
@@ -234,7 +234,7 @@ private slots:
         QFETCH(QString, expected);
         TGoalsMain w;
         const QColor designed = PanelColour(w);
-        Ctl<QLabel>(w, "lblINRval")->setText(inr);
+        w.Header().SetInrValue(inr);
         SetGoal(w, goal);
         w.DemGoals->ColourLastInr();
         const QColor text = expected == "red" ? Qt::white : Qt::black;
@@ -245,7 +245,8 @@ private slots:
         else
             QCOMPARE(PanelColour(w), designed);
         if (!expected.isEmpty()) {
-            for (QLabel* l : {Ctl<QLabel>(w, "lblINRval"), Ctl<QLabel>(w, "lblINRdt"), Ctl<QLabel>(w, "lblLastINR")})
+            for (QLabel* l :
+                 {Ctl<QLabel>(w, "lblINRval"), Ctl<QLabel>(w, "lblINRdt"), Ctl<QLabel>(w, "lblLastINR")})
                 QCOMPARE(l->palette().color(QPalette::WindowText), text);
         }
     }
@@ -253,7 +254,7 @@ private slots:
     // A new goal repaints: red against 2.0-3.0, green against 3.0-4.0.
     void newGoalRepaints() {
         TGoalsMain w;
-        Ctl<QLabel>(w, "lblINRval")->setText("3.5");
+        w.Header().SetInrValue("3.5");
         SetGoal(w, "2.0-3.0");
         w.DemGoals->ColourLastInr();
         QCOMPARE(PanelColour(w), QColor(255, 0, 0));
@@ -268,11 +269,11 @@ private slots:
         TGoalsEnvironment env;
         TGoalsMain w;
         const QColor designed = PanelColour(w);
-        Ctl<QLabel>(w, "lblINRval")->setText(">10.0");
+        w.Header().SetInrValue(">10.0");
         w.ShowRateAndGoalColour();
         QCOMPARE(PanelColour(w), designed);
         SetGoal(w, "2.0-3.0");
-        Ctl<QLabel>(w, "lblINRval")->setText("2.4");
+        w.Header().SetInrValue("2.4");
         w.ShowRateAndGoalColour();
         QCOMPARE(PanelColour(w), QColor(192, 220, 192));
     }
@@ -385,7 +386,7 @@ private slots:
         QVERIFY(g.pnlRemind->isHidden());
         QCOMPARE(g.btnRemind->text(), QStringLiteral("View &Reminder"));
         QCOMPARE(env.Messages().value(0),
-                 Call(rpc::Remind, {"100", "3/15/2024", "Check CBC^Call daughter^Bring pill box"}));
+                 Call(rpc::Remind, {"100", "03/15/2024", "Check CBC^Call daughter^Bring pill box"}));
         QCOMPARE(env.MessageNames().value(1), QByteArray(rpc::Unlock));
         QVERIFY(!w.isVisible());
     }

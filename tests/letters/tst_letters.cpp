@@ -186,7 +186,10 @@ private slots:
     void tabletGlyphs() {
         QFETCH(QString, typed);
         QFETCH(QString, printed);
-        QCOMPARE(letters::TabletGlyphs(typed), printed);
+        // Shown as the workstation writes numbers.
+        const QChar decimal = TWorkstationFormats::Instance().DecimalSeparator();
+        QCOMPARE(letters::TabletGlyphs(QString(typed).replace(QLatin1Char('.'), decimal)),
+                 QString(printed).replace(QLatin1Char('.'), decimal));
     }
 
     void inrSentence_data() {

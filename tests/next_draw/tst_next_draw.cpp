@@ -3,19 +3,19 @@
 // time of day and the next draw text the record files.
 #include "fClinicSettings.h"
 #include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
 #include "fDosing.h"
-#include "fHeader.h"
 #include "fFieldEvents.h"
-#include "uControlAccess.h"
+#include "fHeader.h"
 #include "fMain.h"
+#include "fNewEntry.h"
 #include "fNextDraw.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "mNextDraw.h"
 #include "mRecordDates.h"
 #include "uClock.h"
+#include "uControlAccess.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uTestRegistry.h"
@@ -60,9 +60,6 @@ public:
     }
 };
 
-QString Short(const QDate& d) {
-    return TWorkstationFormats::Instance().FormatShortDate(d);
-}
 } // namespace
 
 class TestNextDraw : public QObject {
@@ -184,7 +181,7 @@ private slots:
         TDrawDay day;
         TDrawMain w;
         QVERIFY(w.ShowActive());
-        Ctl<QLabel>(w, "lblINRdt")->setText(inrShown);
+        w.Header().SetInrDate(QDate::fromString(inrShown, QStringLiteral("MM/dd/yyyy")));
         TMessageBoxScript boxes;
         w.findChild<QPushButton*>(button)->click();
         VERIFY_BOXES(boxes);
@@ -197,7 +194,7 @@ private slots:
         TDrawDay day;
         TDrawMain w;
         QVERIFY(w.ShowActive());
-        Ctl<QLabel>(w, "lblINRdt")->setText(QStringLiteral("06/12/2024"));
+        w.Header().SetInrDate(QDate(2024, 6, 12));
         QTest::keyClick(&w, Qt::Key_2, Qt::AltModifier);
         QTRY_COMPARE(w.Area().dtpNextApp->date(), QDate(2024, 7, 10));
     }
@@ -234,7 +231,7 @@ private slots:
         TDrawMain w;
         if (mondayRestricted)
             w.Restrict({w.Prefs->ckbRM});
-        Ctl<QLabel>(w, "lblINRdt")->setText(inrShown);
+        w.Header().SetInrDate(QDate::fromString(inrShown, QStringLiteral("MM/dd/yyyy")));
         TMessageBoxScript boxes;
         boxes.Expect(caption, answer,
                      QStringLiteral("Are you sure?\r\n\r\n(If not, we'll increment the draw "
@@ -297,10 +294,11 @@ private slots:
         QTest::addColumn<QTime>("picked");
         QTest::addColumn<QTime>("shown");
         QTest::addColumn<QString>("apptTime");
-        QTest::newRow("06:45 jumps back") << QTime(6, 45) << QTime(8, 30) << "08:30";
-        QTest::newRow("18:05 jumps back") << QTime(18, 5) << QTime(8, 30) << "08:30";
-        QTest::newRow("07:00 accepted") << QTime(7, 0) << QTime(7, 0) << "07:00";
-        QTest::newRow("17:30 accepted") << QTime(17, 30) << QTime(17, 30) << "17:30";
+        // The time as it is filed: the server's form, whatever the workstation's.
+        QTest::newRow("06:45 jumps back") << QTime(6, 45) << QTime(8, 30) << "8:30 AM";
+        QTest::newRow("18:05 jumps back") << QTime(18, 5) << QTime(8, 30) << "8:30 AM";
+        QTest::newRow("07:00 accepted") << QTime(7, 0) << QTime(7, 0) << "7:00 AM";
+        QTest::newRow("17:30 accepted") << QTime(17, 30) << QTime(17, 30) << "5:30 PM";
     }
     void timeOfDay() {
         QFETCH(QTime, picked);
@@ -330,12 +328,14 @@ private slots:
         QTest::addColumn<QTime>("time");
         QTest::addColumn<bool>("discharged");
         QTest::addColumn<QString>("expected");
-        const QString date = QStringLiteral("6/26/2024");
+        // The server's date and time forms, whatever the workstation's.
+        const QString date = QStringLiteral("06/26/2024");
         QTest::newRow("date only") << false << QTime() << false << date;
+        QTest::newRow("picker shown, no time chosen") << true << QTime() << false << date;
         QTest::newRow("time in the long form") << true << QTime(17, 30) << false << date + "@5:30 PM";
         QTest::newRow("morning") << true << QTime(8, 30) << false << date + "@8:30 AM";
         QTest::newRow("time chosen, picker hidden later")
-            << false << QTime(8, 30) << false << date + "@08:30";
+            << false << QTime(8, 30) << false << date + "@8:30 AM";
         QTest::newRow("discharged: empty") << true << QTime(17, 30) << true << QString();
     }
     void nextDrawText() {
@@ -355,7 +355,6 @@ private slots:
         if (discharged)
             w.Prefs->ckbDC->setChecked(true);
         a.ComposeNextDrawText();
-        QCOMPARE(Short(QDate(2024, 6, 26)), QStringLiteral("6/26/2024"));
         QCOMPARE(w.State().NextDrawText, expected);
     }
 

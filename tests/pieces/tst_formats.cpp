@@ -1,11 +1,17 @@
 #include "uFormats.h"
+#include "uTestLocale.h"
 #include "uTestRegistry.h"
 
 #include <QtTest>
 
+// The formats object itself, on a US workstation.
 class TestFormats : public QObject {
     Q_OBJECT
 private slots:
+    void init() {
+        TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void cleanup() { TWorkstationFormats::Instance().SetLocale(TestLocale()); }
     void shortDate_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("expected");

@@ -100,18 +100,18 @@ private slots:
     }
 
     // The server's point is a decimal point on every workstation, also where the
-    // locale uses it to group thousands.
+    // locale uses it to group thousands; the workstation's own forms are not the server's.
     void serverDateOnCommaLocale() {
         TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::German, QLocale::Germany));
         const double v = ServerDateFromText("3240101.1230");
-        const double n = StrToFloatDefault("2,5", 999);
+        const double n = StrToFloatDefault("2.5", 999);
+        const double comma = StrToFloatDefault("2,5", 999);
         const double g = StrToFloatDefault("1.234,5", 999);
-        const double bad = StrToFloatDefault("2.5", 999);
         TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(v, 3240101.123);
         QCOMPARE(n, 2.5);
-        QCOMPARE(g, 1234.5);
-        QCOMPARE(bad, 999.0);
+        QCOMPARE(comma, 999.0);
+        QCOMPARE(g, 999.0);
     }
 
     void strToFloatDefault_data() {
@@ -123,8 +123,9 @@ private slots:
         QTest::newRow("negative") << "-1.25" << 5.0 << -1.25;
         QTest::newRow("leading point") << ".5" << 5.0 << 0.5;
         QTest::newRow("spaces around") << " 4.0 " << 999.0 << 4.0;
-        QTest::newRow("grouped thousands") << "1,234.5" << 999.0 << 1234.5;
-        QTest::newRow("two groups") << "1,234,567" << 999.0 << 1234567.0;
+        // The server never groups thousands: a grouped text is not one of its numbers.
+        QTest::newRow("grouped thousands") << "1,234.5" << 999.0 << 999.0;
+        QTest::newRow("two groups") << "1,234,567" << 999.0 << 999.0;
         QTest::newRow("exponent") << "1e2" << 999.0 << 100.0;
         QTest::newRow("empty") << "" << 999.0 << 999.0;
         QTest::newRow("letters") << "abc" << 999.0 << 999.0;

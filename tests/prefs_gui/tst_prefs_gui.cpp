@@ -1,17 +1,16 @@
 // The clinic settings and the Pt Preferences tab on the main window, against the
 // scripted broker server: clinic list and parameters, the goal range, Apply,
 // bridging comments, draw-day restriction and Save/Exit.
-#include "fNextDraw.h"
+#include "fBridgeComment.h"
+#include "fClinicSettings.h"
 #include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
+#include "fDialogDriver.h"
 #include "fDosing.h"
 #include "fHeader.h"
-#include "fBridgeComment.h"
-#include "uControlAccess.h"
-#include "fClinicSettings.h"
-#include "fDialogDriver.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fNextDraw.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQWControls.h"
@@ -19,6 +18,7 @@
 #include "uCallLayer.h"
 #include "uCallList.h"
 #include "uClock.h"
+#include "uControlAccess.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uPieces.h"
@@ -174,7 +174,8 @@ private slots:
 
         // The automatic primary diagnosis is shown, and left out of the box.
         ClinicSettingsLabels(w);
-        QCOMPARE(w.Header().IndicationBox()->Items(), (QStringList{"Atrial fibrillation^I48.91", "DVT^I82.40", "Other"}));
+        QCOMPARE(w.Header().IndicationBox()->Items(),
+                 (QStringList{"Atrial fibrillation^I48.91", "DVT^I82.40", "Other"}));
         QCOMPARE(w.ClinicSettings->lblIndication->text(), QStringLiteral("* Add'l Indication:"));
     }
 
@@ -366,7 +367,8 @@ private slots:
         QCOMPARE(s.AgreementCode, QStringLiteral("Y"));
         QCOMPARE(s.ComplexityLevel, 1);
         QVERIFY(!Ctl<QLabel>(w, "lblComplex")->isHidden());
-        QCOMPARE(Ctl<QLabel>(w, "lblMSG")->text(), QStringLiteral("OK to leave anticoag information on answering machine. "));
+        QCOMPARE(Ctl<QLabel>(w, "lblMSG")->text(),
+                 QStringLiteral("OK to leave anticoag information on answering machine. "));
         QCOMPARE(Ctl<QLabel>(w, "lblSign")->text(), QStringLiteral("Pt has a signed agreement."));
 
         p->ckbDC->setChecked(true);
@@ -538,8 +540,9 @@ private slots:
         QCOMPARE(Piece(line, 2), QStringLiteral("2.0-3.0"));
         QCOMPARE(Piece(line, 3), QStringLiteral("DVT=I82.40"));
         QCOMPARE(Piece(line, 4), QString()); // a discharged patient has no next draw
-        QCOMPARE(Piece(line, 5), QStringLiteral("01/02/24"));
-        QCOMPARE(Piece(line, 6), QStringLiteral("6/12/2024"));
+        // Dates go in the server's form: the start as typed there, the stop date set by the discharge.
+        QCOMPARE(Piece(line, 5), QStringLiteral("01/02/2024"));
+        QCOMPARE(Piece(line, 6), QStringLiteral("06/12/2024"));
         QCOMPARE(Piece(line, 10), QStringLiteral("2"));
         QCOMPARE(Piece(line, 13), QStringLiteral("SAVE"));
         QCOMPARE(Piece(line, 16), QStringLiteral("5"));

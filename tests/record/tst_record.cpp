@@ -4,14 +4,13 @@
 // the new-patient layout, the outside INRs and the history grid.
 #include "fClinicSettings.h"
 #include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
 #include "fDosing.h"
-#include "fHeader.h"
 #include "fFlowsheet.h"
-#include "uControlAccess.h"
+#include "fHeader.h"
 #include "fInrChart.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
@@ -19,11 +18,14 @@
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uClock.h"
+#include "uControlAccess.h"
+#include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uScriptedServer.h"
 #include "uScriptedSession.h"
 #include "uTestRegistry.h"
+#include "uWireFormats.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -181,10 +183,14 @@ private slots:
         TRecordArea* r = w.RecordArea;
         QCOMPARE(r->gbxLastHCT->title(), QStringLiteral("Last Hgb"));
         QVERIFY(w.State().HgbInsteadOfHct);
-        QCOMPARE(r->lblHCT->text(), QStringLiteral("12.1"));
-        QCOMPARE(r->lblHCTdate->text(), QStringLiteral("05/20/2024"));
-        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), QStringLiteral("2.4"));
-        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(), QStringLiteral("05/29/2024"));
+        QCOMPARE(r->lblHCT->text(), wire::ToShown(QStringLiteral("12.1")));
+        // The server's date, shown in the workstation's form.
+        QCOMPARE(r->lblHCTdate->text(), TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 5, 20)));
+        QCOMPARE(w.Header().InrValue(), QStringLiteral("2.4"));
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), wire::ToShown(QStringLiteral("2.4")));
+        QCOMPARE(w.Header().InrDay(), QDate(2024, 5, 29));
+        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(),
+                 TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 5, 29)));
         // Oldest first on the chart; the ">" result keeps its prefix in the mark.
         QCOMPARE(r->chrtINR->Data().Points().size(), 3);
         QCOMPARE(r->chrtINR->serINRGetMarkText(0), QStringLiteral(">8.0"));
@@ -214,7 +220,8 @@ private slots:
         QVERIFY(!(Ctl<QLabel>(w, "lblINRdt")->focusPolicy() & Qt::TabFocus));
         QCOMPARE(w.RecordArea->lblSadr1->text(), QStringLiteral("1 Main St ")); // the load went on
         QCOMPARE(w.RecordArea->lblHfone->text(), QStringLiteral("Home Phone: 555-1234 "));
-        QCOMPARE(Ctl<QGroupBox>(w, "gbxContactInfo")->title(), QStringLiteral("Official Contact Information"));
+        QCOMPARE(Ctl<QGroupBox>(w, "gbxContactInfo")->title(),
+                 QStringLiteral("Official Contact Information"));
 
         boxes.Expect(QStringLiteral("Connection Error"), mb::IDOK,
                      QStringLiteral("A problem was encountered communicating with the servers."));
@@ -233,32 +240,32 @@ private slots:
         QTest::addColumn<QString>("noDraw");
         QTest::addColumn<QString>("checkedDays"); // of ckbRM..ckbRF
         QTest::addColumn<int>("reminderState");
-        QTest::newRow("standard, empty pieces") << RecordLine({{10, "0"}}) << 0 << "" << 0 << 0 << ""
-                                                << ""
-                                                << "00000" << 0;
+        // The persons on file apply the preferences at the load, so the agreement
+        // label reads as Apply words it.
+        const QString kApplied = QStringLiteral("NO signed agreement");
+        QTest::newRow("standard, empty pieces")
+            << RecordLine({{10, "0"}}) << 0 << "" << 0 << 0 << kApplied << ""
+            << "00000" << 0;
         QTest::newRow("complex, permission, fee primary")
             << RecordLine({{10, "1"}, {11, "2"}, {14, "1"}, {8, "N"}}) << 1 << "Complex Patient" << 2 << 1
-            << "NO signed agreement."
-            << ""
+            << kApplied << ""
             << "00000" << 0;
         QTest::newRow("inactive") << RecordLine({{10, "2"}, {14, "x"}}) << 2 << "Inactive Patient" << 0 << 0
-                                  << ""
-                                  << ""
+                                  << kApplied << ""
                                   << "00000" << 0;
-        QTest::newRow("no-draw 531 in weekday order") << RecordLine({{21, "531"}}) << 0 << "" << 0 << 0 << ""
-                                                      << "Mon Wed Fri"
-                                                      << "10101" << 0;
-        QTest::newRow("no-draw without Monday") << RecordLine({{21, "42"}}) << 0 << "" << 0 << 0 << ""
-                                                << " Tues Thur"
-                                                << "01010" << 0;
-        QTest::newRow("reminder due today") << RecordLine({{18, "06/10/2024"}}) << 0 << "" << 0 << 0 << ""
-                                            << ""
-                                            << "00000" << 2;
-        QTest::newRow("reminder later") << RecordLine({{18, "06/11/2024"}}) << 0 << "" << 0 << 0 << ""
-                                        << ""
-                                        << "00000" << 1;
-        QTest::newRow("free lock piece") << RecordLine({{19, "0|"}}) << 0 << "" << 0 << 0 << ""
-                                         << ""
+        QTest::newRow("no-draw 531 in weekday order")
+            << RecordLine({{21, "531"}}) << 0 << "" << 0 << 0 << kApplied << "Mon Wed Fri"
+            << "10101" << 0;
+        QTest::newRow("no-draw without Monday")
+            << RecordLine({{21, "42"}}) << 0 << "" << 0 << 0 << kApplied << " Tues Thur"
+            << "01010" << 0;
+        QTest::newRow("reminder due today")
+            << RecordLine({{18, "06/10/2024"}}) << 0 << "" << 0 << 0 << kApplied << ""
+            << "00000" << 2;
+        QTest::newRow("reminder later")
+            << RecordLine({{18, "06/11/2024"}}) << 0 << "" << 0 << 0 << kApplied << ""
+            << "00000" << 1;
+        QTest::newRow("free lock piece") << RecordLine({{19, "0|"}}) << 0 << "" << 0 << 0 << kApplied << ""
                                          << "00000" << 0;
     }
     void recordLine() {
@@ -448,8 +455,13 @@ private slots:
         w.LoadRecordFirstHalf();
         w.RecordArea->LoadLettersAndOutsideInrs();
         VERIFY_BOXES(boxes);
-        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), value);
-        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(), date);
+        QCOMPARE(w.Header().InrValue(), value);
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), wire::ToShown(value));
+        // The server's date shown in the workstation's form.
+        QCOMPARE(w.Header().InrDay(), QDate::fromString(date, QStringLiteral("MM/dd/yyyy")));
+        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(),
+                 TWorkstationFormats::Instance().FormatShortDate(
+                     QDate::fromString(date, QStringLiteral("MM/dd/yyyy"))));
         QCOMPARE(w.State().LastInrSource, source);
     }
 
@@ -464,7 +476,8 @@ private slots:
         w.LoadRecordFirstHalf();
         w.RecordArea->LoadLettersAndOutsideInrs();
         QCOMPARE(w.RecordArea->chrtINR->Data().AxisMaximum(), 9.5);
-        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), QStringLiteral("-1")); // the newest line decides, drawn or not
+        QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(),
+                 QStringLiteral("-1")); // the newest line decides, drawn or not
         QCOMPARE(w.State().LastInrSource, 2);
     }
 };

@@ -1,12 +1,13 @@
 // The main of every test executable: runs each registered test class in turn.
 // Arguments: an optional first argument naming one class runs only that class;
-// the rest go to QtTest.
+// the rest go to QtTest. TESSALINE_TEST_LOCALE names the workstation locale.
 #include "uTestRegistry.h"
 
 #include <QtTest>
 #include <cstring>
 
 #include "uFormats.h"
+#include "uTestLocale.h"
 
 #ifdef TESSALINE_TEST_GUI
 #include <QApplication>
@@ -24,9 +25,10 @@ std::vector<TTestEntry>& TestRegistry() {
 int main(int argc, char** argv) {
     qputenv("LANG", "C.UTF-8");
     TTestApp app(argc, argv);
-    // Tests read and write dates and numbers as a US workstation does.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The workstation this run stands for (en_US unless the run names another):
+    // what the user sees and types follows it, what goes to the server never does.
+    QLocale::setDefault(TestLocale());
+    TWorkstationFormats::Instance().SetLocale(TestLocale());
     const char* only = nullptr;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {

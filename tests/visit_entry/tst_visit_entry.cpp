@@ -6,17 +6,18 @@
 #include "fDosing.h"
 #include "fHeader.h"
 #include "fMain.h"
-#include "uControlAccess.h"
 #include "fNewEntry.h"
 #include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fRecordLoad.h"
 #include "mOutsideLab.h"
 #include "uClock.h"
+#include "uControlAccess.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uTestRegistry.h"
 
+#include "uWireFormats.h"
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateEdit>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
 #include <QtTest>
 
 namespace {
@@ -51,9 +53,10 @@ struct TEntryWindow {
                           const QDate& date = kToday.addDays(-1)) {
         TWorkstationFormats::Instance().SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         TClock::SetFixed(QDateTime(kToday, QTime(10, 0)));
+        w.State().ClinicParameters.EncounterFilingEnabled = QStringLiteral("1");
         w.State().VisitDate = QStringLiteral("03/15/24");
-        Ctl<QLabel>(w, "lblINRval")->setText(inr);
-        Ctl<QLabel>(w, "lblINRdt")->setText(date.isValid() ? Short(date) : QString());
+        w.Header().SetInrValue(inr);
+        w.Header().SetInrDate(date);
         o.dtpINR->setDate(kToday);
         ckbNone = Existing<QCheckBox>("ckbNone");
         btnTempSave = Existing<QPushButton>("btnTempSave");
@@ -243,7 +246,7 @@ private slots:
         QVERIFY(!(Ctl<QLabel>(t.w, "lblINRdt")->focusPolicy() & Qt::TabFocus));
         QCOMPARE(t.e.btnNoINR->text(), QStringLiteral("&Undo"));
         QCOMPARE(t.w.State().ClearedInrValue, QStringLiteral("2.5"));
-        QCOMPARE(t.w.State().ClearedInrDate, date);
+        QCOMPARE(t.w.State().ClearedInrDate, wire::Date(kToday.addDays(-1))); // kept in the server's form
         t.e.btnNoINR->click();
         QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
         QCOMPARE(Ctl<QLabel>(t.w, "lblINRdt")->text(), date);
@@ -264,7 +267,7 @@ private slots:
         QCOMPARE(t.w.State().DrawTimingCode, 3);
         QVERIFY(Ctl<QLabel>(t.w, "lblINRval")->text().isEmpty());
         QCOMPARE(t.w.State().ClearedInrValue, QStringLiteral("2.5"));
-        QCOMPARE(t.w.State().ClearedInrDate, date);
+        QCOMPARE(t.w.State().ClearedInrDate, wire::Date(kToday.addDays(-1))); // kept in the server's form
         QCOMPARE(t.e.btnNoINR->text(), QStringLiteral("&Undo"));
         t.e.btnMissedAppt->click();
         QVERIFY(Ctl<QLabel>(t.w, "lblINRval")->text().isEmpty());
@@ -396,8 +399,7 @@ private slots:
     void olderHematocrit() {
         QFETCH(int, answer);
         TEntryWindow t;
-        t.w.RecordArea->lblHCT->setText(QStringLiteral("40"));
-        t.w.RecordArea->lblHCTdate->setText(QStringLiteral("03/10/2024"));
+        t.w.RecordArea->SetLastHct(QStringLiteral("40"), QDate(2024, 3, 10));
         t.Outside(QStringLiteral("3.1"), QDate(2024, 3, 1));
         t.o.edtNewHCT->setText(QStringLiteral("35.5"));
         TMessageBoxScript boxes;

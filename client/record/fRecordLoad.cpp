@@ -1,10 +1,8 @@
 #include "fRecordLoad.h"
 
 #include "fFlowsheet.h"
-#include "fInrChart.h"
 #include "fHeader.h"
-#include "uProgramState.h"
-#include "uShell.h"
+#include "fInrChart.h"
 #include "mFlowsheet.h"
 #include "mRecordDates.h"
 #include "uCallLayer.h"
@@ -13,7 +11,9 @@
 #include "uHelpers.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -129,9 +129,11 @@ bool TRecordArea::CheckPatient() {
     const int answer = PatientCheckAnswer(CallRemoteString(QString::fromLatin1(rpc::PtCheck), {s.PatientId}));
     if (answer == 1) {
         s.NewPatient = 1;
+        // Named, so the user can see it is the patient meant before adding anyone to the file.
         const int yes = ShowMessageBox(
             QStringLiteral(
-                "Patient is NOT in Anticoagulation database.\r\nAdd patient to file and continue?"),
+                "Patient %1 is NOT in Anticoagulation database.\r\nAdd patient to file and continue?")
+                .arg(s.PatientName),
             QStringLiteral("New Anticoagulation Patient"), mb::YesNo | mb::IconQuestion);
         return yes == mb::IDYES;
     }

@@ -132,8 +132,8 @@ private slots:
         QCOMPARE(w.State().NewPatient, newPatient);
         if (answer == QLatin1String("1")) {
             QCOMPARE(boxes.Shown().at(0).Text,
-                     QStringLiteral(
-                         "Patient is NOT in Anticoagulation database.\r\nAdd patient to file and continue?"));
+                     QStringLiteral("Patient DOE,JOHN is NOT in Anticoagulation database.\r\nAdd patient to "
+                                    "file and continue?"));
             QCOMPARE(boxes.Shown().at(0).Flags, 36);
         } else if (answer == QLatin1String("99")) {
             QCOMPARE(boxes.Shown().at(0).Text,

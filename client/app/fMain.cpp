@@ -55,6 +55,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
@@ -83,7 +84,9 @@ void SetTabStop(QWidget* w, bool on) {
 TfrmVoviradudiror::TfrmVoviradudiror(TStartup startup, QWidget* splash) : FSplash(splash) {
     setObjectName(QStringLiteral("frmVoviradudiror"));
     setWindowTitle(QStringLiteral("Tessaline"));
-    resize(1000, 700);
+    // As large as a small screen allows, leaving room for the frame and a task bar.
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(qMin(1280, avail.width() - 40), qMin(700, avail.height() - 60));
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlMain"));

@@ -1,5 +1,7 @@
 #include "fClinicSettings.h"
 
+#include "fElidedLabel.h"
+
 #include <algorithm>
 
 #include "fFieldEvents.h"
@@ -113,9 +115,15 @@ void TClinicSettings::CreateControls() {
         return l;
     };
     lblAutoPrimIndicCap = label("lblAutoPrimIndicCap", QStringLiteral("Primary Indication:"));
-    lblAutoPrimIndic = label("lblAutoPrimIndic", QString());
+    // Diagnosis texts can be long: they give way to the header's other columns.
+    auto elided = [top](const char* name) {
+        auto* l = new TElidedLabel(top);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    lblAutoPrimIndic = elided("lblAutoPrimIndic");
     lblAutoSecIndicCap = label("lblAutoSecIndicCap", QStringLiteral("Secondary Indication:"));
-    lblAutoSecIndic = label("lblAutoSecIndic", QString());
+    lblAutoSecIndic = elided("lblAutoSecIndic");
     for (QLabel* l : {lblAutoPrimIndicCap, lblAutoPrimIndic, lblAutoSecIndicCap, lblAutoSecIndic})
         l->hide();
 
@@ -150,11 +158,16 @@ void TClinicSettings::CreateControls() {
     edtMax->setObjectName(QStringLiteral("edtMax"));
     for (QLineEdit* e : {edtMin, edtMax})
         e->setMaximumWidth(50);
+    edtMin->setAccessibleName(QStringLiteral("Other goal range, lowest INR"));
+    edtMax->setAccessibleName(QStringLiteral("Other goal range, highest INR"));
     btnNGOK = new QPushButton(QStringLiteral("OK"), gbxINRset);
     btnNGOK->setObjectName(QStringLiteral("btnNGOK"));
     btnNGClose = new QPushButton(QStringLiteral("X"), gbxINRset);
     btnNGClose->setObjectName(QStringLiteral("btnNGClose"));
     btnNGClose->setMaximumWidth(24);
+    // "X" is read as a letter: say what it does.
+    btnNGClose->setAccessibleName(QStringLiteral("Close Set Other Goal Range"));
+    btnNGClose->setToolTip(QStringLiteral("Close Set Other Goal Range"));
     auto* range = new QHBoxLayout(gbxINRset);
     range->addWidget(edtMin);
     range->addWidget(new QLabel(QStringLiteral("-"), gbxINRset));

@@ -139,9 +139,9 @@ QString TFlowsheetArea::LoadFlowsheet() {
     s.EntryUsers = f.EntryUsers;
     s.LatestEntryNumber = f.LatestEntryNumber;
     s.LatestEntryIndex = f.LatestEntryIndex;
-    // Entries without a list (positions past the last entry) are told apart by
-    // FlowsheetLines' size; the grid keeps one row per result line.
-    stgAC->setRowCount(int(lines.size()));
+    // One row per entry: rows past the last entry would be read out by a screen reader
+    // as hundreds of empty rows (the grid's area under the last entry stays blank).
+    stgAC->setRowCount(f.EntryCount());
     FillGrid(f);
     return f.SixYearInrList;
 }

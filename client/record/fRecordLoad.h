@@ -91,6 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void ShowFilledContactLines();
     void ReadRecordLine(const TAcRecord& r);
     void ReadLastEntry();
     void ReadTempVisit();

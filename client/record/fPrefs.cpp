@@ -397,6 +397,17 @@ void TPrefsArea::ckbBridgeCommentsClick(bool checked) {
     ckbBridgeComments->setChecked(false);
 }
 
+QStringList TPrefsArea::PreferenceValues() const {
+    QStringList v{edtSDate->text(),       edtODate->text(),        edtStop->text(),         edtDur->text(),
+                  memRisk->toPlainText(), memSpInE->toPlainText(), memPeople->toPlainText()};
+    for (const QAbstractButton* b : std::initializer_list<const QAbstractButton*>{
+             ckbIncludeRisksInNote, ckbNoStop, ckbDC, rbStand, rbComp, ckbSA, ckbMsg, ckbPmsg, ckbAMmeds,
+             ckbBridging, ckbRestrict, ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF})
+        v << QString::number(int(b->isChecked()));
+    v << S.NoDrawDays;
+    return v;
+}
+
 // ---- draw days ----
 
 void TPrefsArea::ckbRestrictClick(bool checked) {

@@ -369,6 +369,7 @@ private slots:
                      QStringLiteral("Application must shutdown due to lost Tolva Connection."));
         QCOMPARE(CallRemoteString(QStringLiteral("ZZ LOST")), QString()); // returns normally
         VERIFY_BOXES(boxes);
+        QVERIFY(boxes.Shown().at(0).Text.endsWith(QStringLiteral("Entries not yet filed are lost.")));
         QCOMPARE(boxes.Shown().first().Flags, int(mb::OK));
         QCOMPARE(terminated, 1);
         QVERIFY(!b.Connected());

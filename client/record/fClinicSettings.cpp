@@ -108,6 +108,7 @@ void TClinicSettings::CreateControls() {
     edtICD9->setMaxLength(8);
     edtICD9->setMaximumWidth(90);
     edtICD9->setFocusPolicy(Qt::ClickFocus);
+    edtICD9->setAccessibleName(QStringLiteral("Code"));
 
     auto label = [top](const char* name, const QString& text) {
         auto* l = new QLabel(text, top);
@@ -299,6 +300,9 @@ void TClinicSettings::ApplyClinicControls() {
         lblAutoSecIndic->setText(p.AutoSecondaryIndicationText);
     if (S.NewPatient == 1)
         lblIndication->setText(QStringLiteral("* ") + lblIndication->text());
+    // The box is read by the caption beside it, which the automatic diagnoses change.
+    Main.Header().IndicationBox()->setAccessibleName(prim ? QStringLiteral("Add'l Indication")
+                                                          : QStringLiteral("Primary Indication"));
 }
 
 void TClinicSettings::LoadIndications() {

@@ -64,6 +64,7 @@ TFlowsheetArea::TFlowsheetArea(IShell& shell, IPeers& peers)
     lblACAct->setObjectName(QStringLiteral("lblACAct"));
 
     stgAC = new TStringGrid(page);
+    stgAC->setAccessibleName(QStringLiteral("Anticoagulation Activity"));
     stgAC->setObjectName(QStringLiteral("stgAC"));
     stgAC->setColumnCount(kColumns);
     stgAC->setHorizontalHeaderLabels(QStringList(kColumns, QString()));
@@ -110,6 +111,8 @@ TFlowsheetArea::TFlowsheetArea(IShell& shell, IPeers& peers)
     memComm = new QPlainTextEdit(comm);
     memComm->setObjectName(QStringLiteral("memComm"));
     memComm->setReadOnly(true);
+    // Read with the heading above it, which changes between comments and complications.
+    lblFS->setBuddy(memComm);
     commLayout->addWidget(lblFS);
     commLayout->addWidget(memComm, 1);
     sbxComm->setWidget(comm);

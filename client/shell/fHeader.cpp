@@ -83,6 +83,10 @@ THeader::THeader(QWidget* parent) : QFrame(parent) {
     FIndic = NewCombo(QStringLiteral("cbxIndic"), this);
     FGoal = NewCombo(QStringLiteral("cbxINRGoal"), this);
     FSite = NewCombo(QStringLiteral("cbxSite"), this);
+    // A combo box is otherwise read by its current value; the labels beside them say what they are.
+    FIndic->setAccessibleName(QStringLiteral("Indication"));
+    FGoal->setAccessibleName(QStringLiteral("INR Goal"));
+    FSite->setAccessibleName(QStringLiteral("Clinic"));
     FSettings->addRow(NewLabel(QStringLiteral("lblIndicCap"), QStringLiteral("Indication:"), this), FIndic);
     FSettings->addRow(NewLabel(QStringLiteral("lblINRGoalCap"), QStringLiteral("INR Goal:"), this), FGoal);
     FSettings->addRow(NewLabel(QStringLiteral("lblSiteCap"), QStringLiteral("Clinic:"), this), FSite);

@@ -96,6 +96,7 @@ TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(s
     auto* tools = new QGridLayout;
     lblPercentInGoal = NewLabel("lblPercentInGoal", QStringLiteral("Percent in Goal last"), page);
     edtXDays = NewDaysEdit("edtXDays", page);
+    SetAccessibleName(edtXDays, QStringLiteral("Percent in Goal last, days"));
     lblDays = NewLabel("lblDays", QStringLiteral("days"), page);
     btnXPC = NewButton("btnXPC", QStringLiteral("&%"), page);
     tools->addWidget(lblPercentInGoal, 0, 0);
@@ -110,6 +111,7 @@ TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(s
 
     lblLTFQuery = NewLabel("lblLTFQuery", QStringLiteral("Pts lost to follow up"), page);
     edtLTF = NewDaysEdit("edtLTF", page);
+    SetAccessibleName(edtLTF, QStringLiteral("Pts lost to follow up, days"));
     lblLTFDays = NewLabel("lblLTFDays", QStringLiteral("days"), page);
     btnLost = NewButton("btnLost", QStringLiteral("&Lost"), page);
     tools->addWidget(lblLTFQuery, 2, 0);

@@ -2,8 +2,13 @@
 // are not yet filed are lost (and only then), and the unlock list never offers the
 // record the window has open.
 #include "fDemGoals.h"
+#include "fDosing.h"
+#include "fFlowsheet.h"
+#include "fHeader.h"
+#include "fInrChart.h"
 #include "fMain.h"
 #include "fNewEntry.h"
+#include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQWControls.h"
 #include "fUtilities.h"
@@ -17,11 +22,14 @@
 #include "uTestRegistry.h"
 #include "uTolvadInProcess.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QGraphicsSimpleTextItem>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +198,79 @@ private slots:
         VERIFY_BOXES(boxes);
         QVERIFY(!w->isVisible());
         QCOMPARE(LockHolder(FPatientId), qint64(0));
+    }
+
+    // What a screen reader reads: each control by what a sighted user reads beside it,
+    // the chart as a summary and its points, the grid's real rows, no hidden tab.
+    void screenReaderView() {
+        TMessageBoxScript boxes;
+        auto w = Open(FUser, kCodes, FPatientId);
+        w->resize(1280, 700);
+        w->ShowPage(TPage::Demographics);
+        QCoreApplication::processEvents();
+
+        QStringList doseNames;
+        for (int d = 0; d < 7; ++d)
+            doseNames << w->Dosing->edtCT[size_t(d)]->accessibleName()
+                      << w->Dosing->edtCM[size_t(d)]->accessibleName();
+        QCOMPARE(doseNames.first(), QStringLiteral("Sunday tablets"));
+        QCOMPARE(doseNames.at(13), QStringLiteral("Saturday milligrams"));
+        doseNames.removeDuplicates();
+        QCOMPARE(doseNames.size(), 14);
+
+        auto name = [](QObject* o) {
+            return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(w->Header().GoalBox()), QStringLiteral("INR Goal"));
+        QCOMPARE(name(w->Header().ClinicBox()), QStringLiteral("Clinic"));
+        QVERIFY(!w->Header().GoalBox()->currentText().isEmpty());
+
+        // The Enter Information tabs without the hidden page's.
+        auto* info = w->findChild<TPageControl*>(QStringLiteral("pcInfo"));
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(info->tabBar());
+        QStringList tabs;
+        for (int i = 0; i < bar->childCount(); ++i)
+            if (bar->child(i)->role() == QAccessible::PageTab)
+                tabs << bar->child(i)->text(QAccessible::Name);
+        QCOMPARE(tabs, (QStringList{"Enter Outside Lab Data", "New Flow Sheet Entry", "Complications"}));
+
+        auto* chart = w->findChild<TInrChart*>(QStringLiteral("chrtINR"));
+        QVERIFY(chart);
+        chart->Refresh();
+        QCoreApplication::processEvents();
+        QAccessibleInterface* c = QAccessible::queryAccessibleInterface(chart);
+        QCOMPARE(c->role(), QAccessible::Chart);
+        const int points = int(chart->Data().Points().size());
+        QVERIFY(points > 100); // ten years of visits
+        QCOMPARE(c->childCount(), points);
+        QVERIFY2(c->text(QAccessible::Name).contains(QStringLiteral("%1 values").arg(points)),
+                 qPrintable(c->text(QAccessible::Name)));
+        QCOMPARE(c->child(points - 1)->text(QAccessible::Name), chart->PointText(points - 1));
+        QVERIFY(chart->PointText(points - 1).endsWith(QStringLiteral("INR ") + w->Header().InrValue()));
+
+        // Value marks never cover one another; with 200 points some give way, the newest never.
+        QList<QRectF> shown;
+        int hidden = 0;
+        for (QGraphicsItem* item : chart->Chart()->childItems()) {
+            auto* mark = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+            if (!mark || mark->text().isEmpty())
+                continue;
+            if (!mark->isVisible()) {
+                ++hidden;
+                continue;
+            }
+            const QRectF r = mark->mapRectToParent(mark->boundingRect());
+            for (const QRectF& s : std::as_const(shown))
+                QVERIFY(!s.intersects(r));
+            shown << r;
+        }
+        QVERIFY(hidden > 0);
+        QVERIFY(chart->MarkShown(points - 1));
+        QVERIFY(chart->GoalLow() < chart->GoalHigh());
+
+        // One grid row per entry.
+        QCOMPARE(w->FlowsheetArea->stgAC->rowCount(), int(w->State().FlowsheetLines.size()));
+        VERIFY_BOXES(boxes);
     }
 
     // The record this window holds is not in the unlock list; another user's lock is,

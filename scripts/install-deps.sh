@@ -10,6 +10,7 @@ PKGS=(
   clang llvm libclang-rt-14-dev
   openssh-server openssh-client
   xvfb xauth
+  at-spi2-core dbus-daemon dbus-x11 python3-pyatspi gir1.2-atspi-2.0
   cups cups-client cups-filters poppler-utils fonts-dejavu-core
 )
 missing=()

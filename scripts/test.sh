@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
 #   1. the full build (warnings are errors) and its CTest suite, headless;
-#   2. a patient letter printed through a real (private) CUPS queue;
+#   2. a patient letter printed through a real (private) CUPS queue, and the main
+#      window read through the accessibility bus as a screen reader reads it;
 #   3. the protocol and server tests again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   4. each fuzz target for a few seconds (clang's libFuzzer).
@@ -18,6 +19,9 @@ echo "== tests"
 
 echo "== printing through a real queue"
 bash scripts/print-test.sh build
+
+echo "== accessibility tree of the main window"
+bash scripts/a11y-check.sh build
 
 echo "== sanitizer build (protocol and server)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALINE_GUI=OFF -DTESSALINE_SANITIZE=ON \

@@ -114,12 +114,6 @@ TDosing DoseFor(double weeklyTarget, double strength) {
     return d;
 }
 
-QString DemoIntro() {
-    return QStringLiteral("Tessaline demonstration server.\n"
-                          "Every patient and user in this database is fictitious.\n"
-                          "For training and testing only.");
-}
-
 TClinicRow MainClinic(qint64 division) {
     TClinicRow c;
     c.Name = QStringLiteral("ANTICOAG CLINIC MAIN");
@@ -624,6 +618,29 @@ QList<TDemoUser> DemoUsers() {
                         "OKAFOR,DANIEL"),
          {QStringLiteral("PROVIDER"), QStringLiteral("QWES")}},
     };
+}
+
+// The sign-on notice: a new user learns here how to sign on and what each demo user shows.
+QString DemoIntro() {
+    QStringList lines{
+        QStringLiteral("Tessaline demonstration server."),
+        QStringLiteral("Every patient and user in this database is fictitious. For training and "
+                       "testing only."),
+        QString(),
+        QStringLiteral("Sign on as one of the demo users below: type the access code and the "
+                       "verify code. Each user opens the patient selected for that user."),
+        QString()};
+    for (const TDemoUser& u : DemoUsers()) {
+        lines << u.Name + QStringLiteral(" (") + u.Title.toLower() + QStringLiteral(")");
+        lines << QStringLiteral("    Access code: ") + u.Access + QStringLiteral("   Verify code: ") +
+                     u.Verify + QStringLiteral("   Electronic signature: ") + u.Esig;
+        lines << QStringLiteral("    Shows: ") + u.Shows;
+    }
+    lines << QString()
+          << QStringLiteral(
+                 "These codes are published with the program: change them, or do not use the demo, "
+                 "wherever real patients are seen.");
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CreateDemoDatabase(const QString& file, const QDate& today) {

@@ -1,5 +1,7 @@
 #include "fAccess.h"
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
@@ -104,6 +106,43 @@ TSpeechHandler SetSpeechHandler(TSpeechHandler handler) {
     TSpeechHandler old = std::move(Handler());
     Handler() = std::move(handler);
     return old;
+}
+
+namespace {
+double Luminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QPalette WithReadableDisabledText(QPalette palette) {
+    constexpr double kWanted = 4.5;
+    const QPalette::ColorGroup g = QPalette::Disabled;
+    // Besides the palette's own backgrounds, the light grey the program paints
+    // read-only fields with and the yellow of the flowsheet's edit mode.
+    const QList<QColor> backgrounds{palette.color(g, QPalette::Base), palette.color(g, QPalette::Window),
+                                    palette.color(g, QPalette::Button), QColor(0xD3, 0xD3, 0xD3),
+                                    QColor(Qt::yellow)};
+    const bool dark = Luminance(palette.color(g, QPalette::Window)) < 0.18;
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        QColor c = palette.color(g, role);
+        auto worst = [&] {
+            double w = 21;
+            for (const QColor& b : backgrounds)
+                if (dark == (Luminance(b) < 0.18))
+                    w = qMin(w, ContrastRatio(c, b));
+            return w;
+        };
+        for (int step = 0; step < 64 && worst() < kWanted; ++step)
+            c = dark ? c.lighter(106) : c.darker(106);
+        palette.setColor(g, role, c);
+    }
+    return palette;
 }
 
 void SetAccessibleName(QWidget* widget, const QString& name) {

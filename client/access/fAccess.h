@@ -1,6 +1,8 @@
 #pragma once
 // Screen-reader support: whether one is running, speaking a text, and accessible
 // names for the controls of a window.
+#include <QColor>
+#include <QPalette>
 #include <QString>
 #include <functional>
 
@@ -23,6 +25,13 @@ using TSpeechHandler = std::function<void(const QString& text)>;
 TSpeechHandler SetSpeechHandler(TSpeechHandler handler);
 
 void SetAccessibleName(QWidget* widget, const QString& name);
+
+// The contrast ratio of two colours (1 to 21), as accessibility guidelines measure it.
+double ContrastRatio(const QColor& a, const QColor& b);
+// The palette with the texts of disabled controls darkened (on a dark palette:
+// lightened) until they reach 4.5:1 against the backgrounds they are drawn on: a
+// disabled field stays recognisably disabled and still readable.
+QPalette WithReadableDisabledText(QPalette palette);
 
 // The caption a control shows to the sighted user: a button's or group's text, the
 // text of the label that names it (its buddy label), a tab's text; mnemonic "&"

@@ -7,6 +7,9 @@
 
 void InstallBusyCursor() {
     TBusyCursor::SetHandler([](bool show) {
+        // The broker signs off while the application object is being destroyed: no cursor then.
+        if (!qGuiApp)
+            return;
         if (show)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         else if (QGuiApplication::overrideCursor())

@@ -57,6 +57,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
@@ -86,7 +87,9 @@ void SetTabStop(QWidget* w, bool on) {
 TfrmVoviradudiror::TfrmVoviradudiror(TStartup startup, QWidget* splash) : FSplash(splash) {
     setObjectName(QStringLiteral("frmVoviradudiror"));
     setWindowTitle(QStringLiteral("Tessaline"));
-    resize(1000, 700);
+    // As large as a small screen allows, leaving room for the frame and a task bar.
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(qMin(1280, avail.width() - 40), qMin(700, avail.height() - 60));
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlMain"));
@@ -485,7 +488,11 @@ void TfrmVoviradudiror::CreateMenus() {
     };
 
     mnuFile = menu(nullptr, bar, "mnuFile", QStringLiteral("&File"));
-    mnuExit = item(mnuFile, "mnuExit", QStringLiteral("E&xit"), [this] { close(); });
+    mnuExit = item(mnuFile, "mnuExit", QStringLiteral("E&xit"), [this] {
+        FUserClosing = true;
+        close();
+        FUserClosing = false;
+    });
 
     mnuEdit = menu(nullptr, bar, "mnuEdit", QStringLiteral("&Edit"));
     mnuUndo = item(mnuEdit, "mnuUndo", QStringLiteral("&Undo"), &TfrmVoviradudiror::mnuUndoClick);
@@ -1049,14 +1056,81 @@ void TfrmVoviradudiror::FormActivate() {
     NewEntry->btnNEntryClick();
     const QString loc = OutsideLab->Location();
     ShowPage(!loc.isEmpty() && loc != QLatin1String("KXMC") ? TPage::OutsideLab : TPage::NewEntry);
+    // What the record showed when the user first saw it: closing compares with this.
+    if (!FShownAtStart && FCreateProgress >= 99)
+        TakeFiledSnapshot();
 }
 
 void TfrmVoviradudiror::closeEvent(QCloseEvent* e) {
     if (!FProgramEnded && !FFormClosed) {
+        // Only the user's own closing asks; the timeout and the filings that close the
+        // window have decided already.
+        if ((e->spontaneous() || FUserClosing) && !ConfirmUnfiledClose()) {
+            e->ignore();
+            return;
+        }
         FFormClosed = true;
         FormClose();
     }
     e->accept();
+}
+
+TfrmVoviradudiror::TEnteredValues TfrmVoviradudiror::EnteredValues() const {
+    TEnteredValues v;
+    const THeader& h = *FHeader;
+    v.Visit << h.InrValue() << h.InrDate() << Dosing->PillStrengthText();
+    for (int d = 0; d < 7; ++d)
+        v.Visit << Dosing->DailyTabletsText(d) << Dosing->DailyMilligramsText(d);
+    v.Visit << NewEntry->PatientNotice() << NewEntry->Comments();
+    v.Visit << QString::number(int(FState.OutsideLabAccepted)) << OutsideLab->InrText()
+            << OutsideLab->DrawnDate().toString(Qt::ISODate) << OutsideLab->Location() << OutsideLab->Phone()
+            << OutsideLab->Fax() << OutsideLab->HctText();
+    v.Visit << ComplicationsArea->complications() << QString::number(FState.DrawTimingCode);
+    v.Visit << NextDraw->NextDate().toString(Qt::ISODate) << NextDraw->Time().toString(Qt::ISODate)
+            << QString::number(int(NextDraw->NextDayCallback()));
+    v.Visit << QString::number(int(Completion->ckbINROrder->isChecked()))
+            << QString::number(int(Completion->ckbCBC->isChecked()));
+    v.Preferences = Prefs->PreferenceValues();
+    v.Preferences << h.GoalText() << h.IndicationText() << h.ClinicText() << ClinicSettings->DiagnosisCode();
+    v.Reminder << QString::number(FState.ReminderState == 0 ? 0 : 1)
+               << DemGoals->ReminderDate().toString(Qt::ISODate) << DemGoals->ReminderLines();
+    v.Bridging = FState.BridgingComments;
+    return v;
+}
+
+void TfrmVoviradudiror::TakeFiledSnapshot() {
+    FShownAtStart = EnteredValues();
+}
+
+QStringList TfrmVoviradudiror::UnfiledWork() const {
+    if (!FShownAtStart)
+        return {};
+    const TEnteredValues now = EnteredValues();
+    QStringList work;
+    if (now.Visit != FShownAtStart->Visit)
+        work << QStringLiteral("the visit being entered (INR, dosing, notice, comments, outside lab, "
+                               "complications, next draw)");
+    if (now.Reminder != FShownAtStart->Reminder)
+        work << QStringLiteral("the reminder");
+    if (now.Preferences != FShownAtStart->Preferences)
+        work << QStringLiteral("the changed patient preferences");
+    if (now.Bridging != FShownAtStart->Bridging)
+        work << QStringLiteral("the bridging comments");
+    return work;
+}
+
+bool TfrmVoviradudiror::ConfirmUnfiledClose() {
+    const QStringList work = UnfiledWork();
+    if (work.isEmpty())
+        return true;
+    QString text = QStringLiteral("These entries are not filed and will be lost:\r\n");
+    for (const QString& w : work)
+        text += QStringLiteral("\r\n  - ") + w;
+    text += QStringLiteral("\r\n\r\nThey are filed by Complete visit or Temp Save on the Exit tab (the "
+                           "preferences also by Save/Exit, a complication by File complication and EXIT)."
+                           "\r\n\r\nClose Tessaline without filing them?");
+    return ShowMessageBox(text, QStringLiteral("Close Without Filing?"),
+                          mb::YesNo | mb::IconWarning | mb::DefButton2) == mb::IDYES;
 }
 
 void TfrmVoviradudiror::FormClose() {

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDateEdit;
@@ -73,6 +74,13 @@ public:
     virtual bool CheckClientVersion();
     // Applies the "PLOV PATIENT" answer; false (after its box, program ended) when no patient.
     bool ApplyPatientLine(const QString& line);
+
+    // What the user entered that only completion, Temp Save, Save/Exit or "File
+    // complication and EXIT" would file and that is not filed yet: one line per kind,
+    // empty when closing loses nothing. Compared with what start-up showed.
+    QStringList UnfiledWork() const;
+    // Remembers what start-up showed (done once, at the first activation after start-up).
+    void TakeFiledSnapshot();
 
     // The complication text of the Complications page (each ticked item followed by "^").
     QString complications() const;
@@ -226,8 +234,17 @@ private:
     void ShowNewPatientLayout();
     void RestoreTempVisit();
 
+    // What closing by the user's File > Exit or the window's close button asks first.
+    bool ConfirmUnfiledClose();
+    struct TEnteredValues {
+        QStringList Visit, Preferences, Reminder, Bridging;
+    };
+    TEnteredValues EnteredValues() const;
+
     TProgramState FState;
     THeader* FHeader = nullptr;
+    std::optional<TEnteredValues> FShownAtStart;
+    bool FUserClosing = false;
     std::unique_ptr<TWiring> FWiring;
     std::unique_ptr<class TProgressNotesFiling> FNoteFiling;
     QPointer<QWidget> ReturnFocus;

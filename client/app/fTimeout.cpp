@@ -27,6 +27,9 @@ TfrmTimeout::TfrmTimeout(QWidget* parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(QStringLiteral("Press the button to continue working with QRT."), this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    // Closing for idleness does not ask about entries not yet filed: say so here.
+    lblUnfiled = new QLabel(QStringLiteral("Entries not yet filed will be lost."), this);
+    lblUnfiled->setObjectName(QStringLiteral("lblUnfiled"));
 
     cmdContinue = new QPushButton(QStringLiteral("Don't Close QRT"), this);
     cmdContinue->setObjectName(QStringLiteral("cmdContinue"));
@@ -41,6 +44,7 @@ TfrmTimeout::TfrmTimeout(QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->addWidget(Label1);
     texts->addWidget(Label2);
+    texts->addWidget(lblUnfiled);
     auto* grid = new QGridLayout(this);
     grid->addWidget(lblCount, 0, 0);
     grid->addLayout(texts, 0, 1);

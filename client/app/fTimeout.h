@@ -22,6 +22,7 @@ public:
     QLabel* lblCount = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
+    QLabel* lblUnfiled = nullptr;
     QPushButton* cmdContinue = nullptr;
     QTimer* timCountDown = nullptr;
 

@@ -1,4 +1,5 @@
 #include "fAbout.h"
+#include "fAccess.h"
 #include "fApplication.h"
 #include "fBrokerCalls.h"
 #include "fBusyCursor.h"
@@ -17,6 +18,8 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    // Disabled fields (the dosing grid until it is opened, say) stay readable.
+    QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
 
     QPointer<TfrmSplashQRN> splash = new TfrmSplashQRN;
     splash->show();

@@ -1,5 +1,7 @@
 #include "fSelDiv.h"
 
+#include "fDialogOwner.h"
+
 #include "uMessageBox.h"
 #include "uPieces.h"
 #include "uSignon.h"
@@ -65,6 +67,7 @@ void TSelDivForm::btnHelpClick() {
 }
 
 int TSelDivForm::Choose(const QStringList& Divisions) {
-    TSelDivForm form(Divisions);
+    TSelDivForm form(Divisions, DialogOwner());
+    KeepAboveOwner(&form);
     return form.exec() == QDialog::Accepted ? form.Chosen() : -1;
 }

@@ -1,5 +1,7 @@
 #include "fVCEdit.h"
 
+#include "fDialogOwner.h"
+
 #include "uMessageBox.h"
 
 #include <QEvent>
@@ -128,7 +130,8 @@ void TfrmVCEdit::btnHelpClick() {
 }
 
 bool TfrmVCEdit::Run(TSignonBroker& Broker, const QString& OldCode) {
-    TfrmVCEdit form(Broker, OldCode);
+    TfrmVCEdit form(Broker, OldCode, DialogOwner());
+    KeepAboveOwner(&form);
     const bool ok = form.exec() == QDialog::Accepted;
     form.edtOldVC->clear();
     form.edtNewVC->clear();

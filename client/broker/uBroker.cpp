@@ -635,7 +635,9 @@ void ShutdownForLostConnection() {
     if (TerminatingFlag())
         return;
     TerminatingFlag() = true;
-    ShowMessageBox(QStringLiteral("Application must shutdown due to lost Tolva Connection."),
+    // Nothing can be filed without the server: the user learns that unfiled entries go.
+    ShowMessageBox(QStringLiteral("Application must shutdown due to lost Tolva Connection.\r\n"
+                                  "Entries not yet filed are lost."),
                    QStringLiteral("Server Error"), mb::OK);
     if (TerminateFunction()) {
         TerminateFunction()();

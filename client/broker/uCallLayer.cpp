@@ -5,6 +5,7 @@
 #include "uCallList.h"
 #include "uClock.h"
 #include "uExceptions.h"
+#include "uFormats.h"
 #include "uPieces.h"
 #include "uRoutines.h"
 #include "uWireFormats.h"
@@ -27,17 +28,16 @@ void ShowCall(const QString& name) {
         ShowCallsHandler()(name);
 }
 
-// "hh:nn:ss.zzz a/p": the time of day on a twelve-hour clock.
+// The time of day in the workstation's long time format, with milliseconds after the
+// seconds, so calls made within one second can be told apart.
 QString RanAtText(const QTime& t) {
-    int hour = t.hour() % 12;
-    if (hour == 0)
-        hour = 12;
-    return QStringLiteral("%1:%2:%3.%4 %5")
-        .arg(hour, 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(t.msec(), 3, 10, QLatin1Char('0'))
-        .arg(t.hour() < 12 ? QLatin1Char('a') : QLatin1Char('p'));
+    QString format = TWorkstationFormats::Instance().LongTimeFormat();
+    const qsizetype seconds = format.indexOf(QLatin1String("ss"));
+    if (seconds >= 0)
+        format.insert(seconds + 2, QLatin1String(".zzz"));
+    else
+        format += QLatin1String(":ss.zzz");
+    return TWorkstationFormats::Instance().Locale().toString(t, format);
 }
 
 // "hh:nn:ss.zzz" of an elapsed time in milliseconds.

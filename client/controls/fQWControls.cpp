@@ -1,7 +1,11 @@
 #include "fQWControls.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -133,7 +137,76 @@ void TQWTypeAhead::Backspace() {
 
 // ---------------------------------------------------------------- TQWComboBox
 
+namespace {
+// A drop-down as a screen reader should read it: named by what it is for (its
+// accessible name, else the label naming it), its choice as its value. The
+// platform's own reading names it by its current choice.
+class TComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit TComboBoxAccessible(QComboBox* c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return Combo()->currentText();
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        if (!Combo()->accessibleName().isEmpty())
+            return Combo()->accessibleName();
+        if (QWidget* parent = Combo()->parentWidget())
+            for (QLabel* l : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                if (l->buddy() == Combo())
+                    return l->text().remove(QLatin1Char('&'));
+        return Combo()->currentText();
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = Combo()->view() && Combo()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        s.editable = Combo()->isEditable();
+        return s;
+    }
+    int childCount() const override { return Combo()->isEditable() && Combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(Combo()->view());
+        if (index == 1 && Combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(Combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == showMenuAction() || name == pressAction())
+            Combo()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* ComboBoxFactory(const QString&, QObject* object) {
+    if (auto* combo = qobject_cast<QComboBox*>(object))
+        return new TComboBoxAccessible(combo);
+    return nullptr;
+}
+} // namespace
+
 TQWComboBox::TQWComboBox(QWidget* parent) : QComboBox(parent) {
+    static const bool factory = [] {
+        QAccessible::installFactory(ComboBoxFactory);
+        return true;
+    }();
+    Q_UNUSED(factory);
     setInsertPolicy(QComboBox::NoInsert);
     setEditable(false);
 }

@@ -58,6 +58,7 @@ void TNextDrawArea::CreateControls() {
     dtpNextApp->setObjectName(QStringLiteral("dtpNextApp"));
     dtpNextApp->setToolTip(QStringLiteral("Enter next appointment date"));
     dtpNextApp->setCalendarPopup(true);
+    dtpNextApp->setAccessibleName(QStringLiteral("Return for INR Draw, date"));
     dtpNextApp->setDisplayFormat(TWorkstationFormats::Instance().ShortDateFormat());
     grid->addWidget(dtpNextApp, 0, 0, 1, 2);
 
@@ -65,6 +66,7 @@ void TNextDrawArea::CreateControls() {
     dtpAppTime = new QTimeEdit(QTime(0, 0), gbxReturnForINR);
     dtpAppTime->setObjectName(QStringLiteral("dtpAppTime"));
     dtpAppTime->setDisplayFormat(QStringLiteral("HH:mm "));
+    dtpAppTime->setAccessibleName(QStringLiteral("Return for INR Draw, time"));
     // A time is judged once it is complete, not at every digit typed.
     dtpAppTime->setKeyboardTracking(false);
     dtpAppTime->hide();

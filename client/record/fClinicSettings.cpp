@@ -1,5 +1,7 @@
 #include "fClinicSettings.h"
 
+#include "fElidedLabel.h"
+
 #include <algorithm>
 
 #include "fFieldEvents.h"
@@ -106,6 +108,7 @@ void TClinicSettings::CreateControls() {
     edtICD9->setMaxLength(8);
     edtICD9->setMaximumWidth(90);
     edtICD9->setFocusPolicy(Qt::ClickFocus);
+    edtICD9->setAccessibleName(QStringLiteral("Code"));
 
     auto label = [top](const char* name, const QString& text) {
         auto* l = new QLabel(text, top);
@@ -113,9 +116,15 @@ void TClinicSettings::CreateControls() {
         return l;
     };
     lblAutoPrimIndicCap = label("lblAutoPrimIndicCap", QStringLiteral("Primary Indication:"));
-    lblAutoPrimIndic = label("lblAutoPrimIndic", QString());
+    // Diagnosis texts can be long: they give way to the header's other columns.
+    auto elided = [top](const char* name) {
+        auto* l = new TElidedLabel(top);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    lblAutoPrimIndic = elided("lblAutoPrimIndic");
     lblAutoSecIndicCap = label("lblAutoSecIndicCap", QStringLiteral("Secondary Indication:"));
-    lblAutoSecIndic = label("lblAutoSecIndic", QString());
+    lblAutoSecIndic = elided("lblAutoSecIndic");
     for (QLabel* l : {lblAutoPrimIndicCap, lblAutoPrimIndic, lblAutoSecIndicCap, lblAutoSecIndic})
         l->hide();
 
@@ -150,11 +159,16 @@ void TClinicSettings::CreateControls() {
     edtMax->setObjectName(QStringLiteral("edtMax"));
     for (QLineEdit* e : {edtMin, edtMax})
         e->setMaximumWidth(50);
+    edtMin->setAccessibleName(QStringLiteral("Other goal range, lowest INR"));
+    edtMax->setAccessibleName(QStringLiteral("Other goal range, highest INR"));
     btnNGOK = new QPushButton(QStringLiteral("OK"), gbxINRset);
     btnNGOK->setObjectName(QStringLiteral("btnNGOK"));
     btnNGClose = new QPushButton(QStringLiteral("X"), gbxINRset);
     btnNGClose->setObjectName(QStringLiteral("btnNGClose"));
     btnNGClose->setMaximumWidth(24);
+    // "X" is read as a letter: say what it does.
+    btnNGClose->setAccessibleName(QStringLiteral("Close Set Other Goal Range"));
+    btnNGClose->setToolTip(QStringLiteral("Close Set Other Goal Range"));
     auto* range = new QHBoxLayout(gbxINRset);
     range->addWidget(edtMin);
     range->addWidget(new QLabel(QStringLiteral("-"), gbxINRset));
@@ -286,6 +300,9 @@ void TClinicSettings::ApplyClinicControls() {
         lblAutoSecIndic->setText(p.AutoSecondaryIndicationText);
     if (S.NewPatient == 1)
         lblIndication->setText(QStringLiteral("* ") + lblIndication->text());
+    // The box is read by the caption beside it, which the automatic diagnoses change.
+    Main.Header().IndicationBox()->setAccessibleName(prim ? QStringLiteral("Add'l Indication")
+                                                          : QStringLiteral("Primary Indication"));
 }
 
 void TClinicSettings::LoadIndications() {

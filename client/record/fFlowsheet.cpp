@@ -64,6 +64,7 @@ TFlowsheetArea::TFlowsheetArea(IShell& shell, IPeers& peers)
     lblACAct->setObjectName(QStringLiteral("lblACAct"));
 
     stgAC = new TStringGrid(page);
+    stgAC->setAccessibleName(QStringLiteral("Anticoagulation Activity"));
     stgAC->setObjectName(QStringLiteral("stgAC"));
     stgAC->setColumnCount(kColumns);
     stgAC->setHorizontalHeaderLabels(QStringList(kColumns, QString()));
@@ -110,6 +111,8 @@ TFlowsheetArea::TFlowsheetArea(IShell& shell, IPeers& peers)
     memComm = new QPlainTextEdit(comm);
     memComm->setObjectName(QStringLiteral("memComm"));
     memComm->setReadOnly(true);
+    // Read with the heading above it, which changes between comments and complications.
+    lblFS->setBuddy(memComm);
     commLayout->addWidget(lblFS);
     commLayout->addWidget(memComm, 1);
     sbxComm->setWidget(comm);
@@ -139,9 +142,9 @@ QString TFlowsheetArea::LoadFlowsheet() {
     s.EntryUsers = f.EntryUsers;
     s.LatestEntryNumber = f.LatestEntryNumber;
     s.LatestEntryIndex = f.LatestEntryIndex;
-    // Entries without a list (positions past the last entry) are told apart by
-    // FlowsheetLines' size; the grid keeps one row per result line.
-    stgAC->setRowCount(int(lines.size()));
+    // One row per entry: rows past the last entry would be read out by a screen reader
+    // as hundreds of empty rows (the grid's area under the last entry stays blank).
+    stgAC->setRowCount(f.EntryCount());
     FillGrid(f);
     return f.SixYearInrList;
 }

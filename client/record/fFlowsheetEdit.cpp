@@ -19,6 +19,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -135,6 +136,8 @@ TFlowsheetEditArea::TFlowsheetEditArea(IShell& shell, TFlowsheetArea& flowsheet)
     memEDIT = new QPlainTextEdit(gbxEdit);
     memEDIT->setObjectName(QStringLiteral("memEDIT"));
     memEDIT->setToolTip(QStringLiteral("Enter comments."));
+    // A few lines are enough to edit; the rest of the page is the grid's.
+    memEDIT->setMaximumHeight(memEDIT->fontMetrics().lineSpacing() * 6 + 10);
     form->addRow(QStringLiteral("Comments:"), memEDIT);
 
     lblEditDuz = new QLabel(gbxEdit);
@@ -192,6 +195,12 @@ void TFlowsheetEditArea::btnEditClick() {
         FFlow.lblACAct->setText(kEditMode);
         FFlow.lblACAct->setStyleSheet(QStringLiteral("color: yellow; background-color: black;"));
         FFlow.stgAC->setStyleSheet(QStringLiteral("QTableWidget { background-color: yellow; }"));
+        // The edit group below takes room from the grid: keep three rows in sight, so the
+        // user still sees which entry is being changed and its neighbours.
+        const int row = FFlow.stgAC->rowCount() > 0 ? FFlow.stgAC->rowHeight(0)
+                                                    : FFlow.stgAC->verticalHeader()->defaultSectionSize();
+        FFlow.stgAC->setMinimumHeight(FFlow.stgAC->horizontalHeader()->sizeHint().height() + 3 * row +
+                                      2 * FFlow.stgAC->frameWidth());
         ShowMessageBox(QStringLiteral("Select row to edit any or all contents (including COMMENTS)."),
                        QStringLiteral("Select Row"), mb::OK | mb::IconWarning);
         return;
@@ -204,6 +213,7 @@ void TFlowsheetEditArea::LeaveEditMode() {
     FFlow.lblACAct->setStyleSheet(
         QStringLiteral("color: palette(window-text); background-color: palette(button);"));
     FFlow.stgAC->setStyleSheet(QString());
+    FFlow.stgAC->setMinimumHeight(0);
     QPushButton* btn = FFlow.btnEdit;
     btn->setText(QStringLiteral("&Edit"));
     btn->setToolTip(QStringLiteral("Edit Flowsheet Entry"));

@@ -3,18 +3,26 @@
 #include "fAccess.h"
 #include "mRecordDates.h"
 #include "uClock.h"
+#include "uFormats.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAreaSeries>
 #include <QBrush>
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QFocusEvent>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QHelpEvent>
 #include <QLineSeries>
 #include <QPen>
 #include <QTimeZone>
+#include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 #include <QValueAxis>
+#include <algorithm>
 
 #include <algorithm>
 #include <cmath>
@@ -73,10 +81,85 @@ private:
     QVector<qint64> FStarts;  // from when each offset holds, ascending
     QVector<qint64> FOffsets; // milliseconds east of UTC
 };
+// One point of the chart as a screen reader sees it.
+class TInrPointAccessible : public QAccessibleInterface {
+public:
+    TInrPointAccessible(TInrChart* chart, int index) : FChart(chart), FIndex(index) {}
+    bool isValid() const override { return FChart && FIndex < FChart->Data().Points().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FChart ? FChart->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FChart); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? FChart->PointText(FIndex) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    QPointer<TInrChart> FChart;
+    int FIndex;
+};
+
+// The chart as a screen reader sees it: a summary as its name, its points as children.
+class TInrChartAccessible : public QAccessibleWidget {
+public:
+    explicit TInrChartAccessible(TInrChart* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+    ~TInrChartAccessible() override {
+        for (QAccessible::Id id : std::as_const(FPoints))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return Chart()->Summary();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return int(Chart()->Data().Points().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (index < FPoints.size())
+            return QAccessible::accessibleInterface(FPoints.at(index));
+        while (FPoints.size() <= index)
+            FPoints << QAccessible::registerAccessibleInterface(
+                new TInrPointAccessible(Chart(), int(FPoints.size())));
+        return QAccessible::accessibleInterface(FPoints.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < FPoints.size(); ++i)
+            if (QAccessible::accessibleInterface(FPoints.at(i)) == child)
+                return i;
+        return -1;
+    }
+
+private:
+    TInrChart* Chart() const { return static_cast<TInrChart*>(widget()); }
+    mutable QList<QAccessible::Id> FPoints;
+};
+
+QAccessibleInterface* InrChartFactory(const QString&, QObject* object) {
+    if (auto* chart = qobject_cast<TInrChart*>(object))
+        return new TInrChartAccessible(chart);
+    return nullptr;
+}
 } // namespace
 
 TInrChart::TInrChart(QVector<tSeriesValues>& values, QWidget* parent)
     : QChartView(parent), serINR(new QLineSeries), FData(values), FChart(new QChart) {
+    static const bool factory = [] {
+        QAccessible::installFactory(InrChartFactory);
+        return true;
+    }();
+    Q_UNUSED(factory);
     setObjectName(QStringLiteral("chrtINR"));
     setFocusPolicy(Qt::ClickFocus);
     setRenderHint(QPainter::Antialiasing);
@@ -84,12 +167,22 @@ TInrChart::TInrChart(QVector<tSeriesValues>& values, QWidget* parent)
     FChart->legend()->hide();
     FChart->setAnimationOptions(QChart::NoAnimation);
 
+    // The goal range, shaded behind the line: added first, so drawn first.
+    FGoalLowLine = new QLineSeries(this);
+    FGoalHighLine = new QLineSeries(this);
+    FGoalBand = new QAreaSeries(FGoalHighLine, FGoalLowLine);
+    FGoalBand->setObjectName(QStringLiteral("serGoal"));
+    FGoalBand->setBrush(QColor(0xC8, 0xE6, 0xC9));
+    FGoalBand->setPen(Qt::NoPen);
+    FGoalBand->setVisible(false);
+    FChart->addSeries(FGoalBand);
+
     serINR->setObjectName(QStringLiteral("serINR"));
     serINR->setPen(QPen(Qt::black, 1));
     FChart->addSeries(serINR);
 
     AxisBottom = new QDateTimeAxis;
-    AxisBottom->setFormat(QStringLiteral("M/d/yyyy"));
+    AxisBottom->setFormat(TWorkstationFormats::Instance().ShortDateFormat());
     AxisBottom->setGridLineVisible(false);
     AxisBottom->setLabelsAngle(-45);
     AxisLeft = new QValueAxis;
@@ -100,6 +193,8 @@ TInrChart::TInrChart(QVector<tSeriesValues>& values, QWidget* parent)
     FChart->addAxis(AxisLeft, Qt::AlignLeft);
     serINR->attachAxis(AxisBottom);
     serINR->attachAxis(AxisLeft);
+    FGoalBand->attachAxis(AxisBottom);
+    FGoalBand->attachAxis(AxisLeft);
     setChart(FChart);
     connect(FChart, &QChart::plotAreaChanged, this, [this] { PlaceOverlay(); });
     Refresh();
@@ -110,6 +205,31 @@ TInrChart::~TInrChart() = default;
 void TInrChart::SetGoal(const QString& goal) {
     FChart->setTitle(goal.isEmpty() ? QStringLiteral("INR")
                                     : QStringLiteral("INR  (Goal: ") + goal + QLatin1Char(')'));
+    // The goal as the record has it: two numbers with a "." point, joined by "-".
+    const QStringList range = goal.trimmed().split(QLatin1Char('-'));
+    bool okLow = false, okHigh = false;
+    const double low = range.size() == 2 ? range.at(0).trimmed().toDouble(&okLow) : 0;
+    const double high = range.size() == 2 ? range.at(1).trimmed().toDouble(&okHigh) : 0;
+    if (okLow && okHigh && low < high) {
+        FGoalLow = low;
+        FGoalHigh = high;
+    } else {
+        FGoalLow = 1;
+        FGoalHigh = 0;
+    }
+    PlaceGoalBand();
+    PlaceOverlay();
+}
+
+void TInrChart::PlaceGoalBand() {
+    const bool shown = FGoalLow < FGoalHigh;
+    FGoalBand->setVisible(shown);
+    if (!shown)
+        return;
+    const qreal from = qreal(AxisBottom->min().toMSecsSinceEpoch());
+    const qreal to = qreal(AxisBottom->max().toMSecsSinceEpoch());
+    FGoalLowLine->replace(QList<QPointF>{{from, FGoalLow}, {to, FGoalLow}});
+    FGoalHighLine->replace(QList<QPointF>{{from, FGoalHigh}, {to, FGoalHigh}});
 }
 
 bool TInrChart::AddInrPoint(const QString& valueText, const QString& chartDateText, const QString& dateText,
@@ -152,6 +272,7 @@ void TInrChart::Refresh() {
     }
     AxisLeft->setRange(0, FData.AxisMaximum());
     AxisLeft->setTickCount(int(FData.AxisMaximum()) + 1);
+    PlaceGoalBand();
 
     while (FMarkers.size() > points.size()) {
         delete FMarkers.takeLast();
@@ -177,12 +298,102 @@ void TInrChart::Refresh() {
 
 void TInrChart::PlaceOverlay() {
     const QList<QPointF> xy = serINR->points();
-    for (int i = 0; i < FMarkers.size() && i < xy.size(); ++i) {
+    const int n = int(qMin(FMarkers.size(), xy.size()));
+    for (int i = 0; i < n; ++i) {
         const QPointF at = FChart->mapToPosition(xy.at(i), serINR);
         FMarkers[i]->setPos(at.x() - kMarker / 2, at.y() - kMarker / 2);
         const QRectF r = FMarks[i]->boundingRect();
         FMarks[i]->setPos(at.x() - r.width() / 2, at.y() - kMarker - r.height());
     }
+    // Every point keeps its square; a value mark is drawn only where it covers no
+    // other. The newest value and the values farthest from the goal go first, as
+    // they matter most; hovering any point shows its value and date.
+    const double middle = FGoalLow < FGoalHigh ? (FGoalLow + FGoalHigh) / 2 : 2.5;
+    QVector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if ((a == n - 1) != (b == n - 1))
+            return a == n - 1;
+        return qAbs(xy.at(a).y() - middle) > qAbs(xy.at(b).y() - middle);
+    });
+    QVector<QRectF> taken;
+    for (int i : order) {
+        const QRectF r = FMarks[i]->mapRectToParent(FMarks[i]->boundingRect()).adjusted(-1, 0, 1, 0);
+        bool free = true;
+        for (const QRectF& t : std::as_const(taken))
+            if (t.intersects(r)) {
+                free = false;
+                break;
+            }
+        FMarks[i]->setVisible(free);
+        if (free)
+            taken << r;
+    }
+}
+
+bool TInrChart::MarkShown(int index) const {
+    return index >= 0 && index < FMarks.size() && FMarks.at(index)->isVisible();
+}
+
+QString TInrChart::DateText(const TInrPoint& p) const {
+    const QDate d = DateTimeFromSerial(p.X).date();
+    return d.isValid() ? TWorkstationFormats::Instance().FormatShortDate(d) : p.Label;
+}
+
+QString TInrChart::PointText(int index) const {
+    const QVector<TInrPoint>& points = FData.Points();
+    if (index < 0 || index >= points.size())
+        return QString();
+    return DateText(points.at(index)) + QStringLiteral(": INR ") + serINRGetMarkText(index);
+}
+
+QString TInrChart::Summary() const {
+    const QVector<TInrPoint>& points = FData.Points();
+    QString s = FChart->title();
+    if (points.isEmpty())
+        return s + QStringLiteral(": no INR values");
+    s += QStringLiteral(": %1 values from %2 to %3; last %4")
+             .arg(points.size())
+             .arg(DateText(points.first()), DateText(points.last()), PointText(int(points.size()) - 1));
+    if (FGoalLow < FGoalHigh) {
+        int within = 0;
+        for (const TInrPoint& p : points)
+            if (p.Y >= FGoalLow && p.Y <= FGoalHigh)
+                ++within;
+        s += QStringLiteral("; %1 of %2 within the goal").arg(within).arg(points.size());
+    }
+    return s;
+}
+
+int TInrChart::PointAt(const QPoint& pos) const {
+    const QList<QPointF> xy = serINR->points();
+    const QPointF scene = mapToScene(pos);
+    const QPointF at = FChart->mapFromScene(scene);
+    int best = -1;
+    qreal bestDistance = 6 * 6;
+    for (int i = 0; i < xy.size(); ++i) {
+        const QPointF p = FChart->mapToPosition(xy.at(i), serINR) - at;
+        const qreal d = p.x() * p.x() + p.y() * p.y();
+        if (d <= bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+bool TInrChart::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const int i = PointAt(help->pos());
+        if (i >= 0)
+            QToolTip::showText(help->globalPos(), PointText(i), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QChartView::viewportEvent(e);
 }
 
 QString TInrChart::serINRGetMarkText(int ValueIndex) const {

@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QVector>
 
+class QAreaSeries;
 class QChart;
 class QDateTimeAxis;
 class QGraphicsRectItem;
@@ -35,6 +36,19 @@ public:
     // Reads the chart out when a screen reader is running.
     void chrtINREnter();
 
+    // What a screen reader reads for the chart: how many values over which days, the
+    // last one and how many lie within the goal.
+    QString Summary() const;
+    // What a screen reader (and the tooltip) reads for point i: its date and value.
+    QString PointText(int index) const;
+    // The point drawn nearest to pos (view coordinates), within a few pixels; -1 for none.
+    int PointAt(const QPoint& pos) const;
+    // Whether the mark of point i is drawn (marks that would overlap another are left out).
+    bool MarkShown(int index) const;
+    // The goal range shaded behind the line; low > high when there is none.
+    double GoalLow() const { return FGoalLow; }
+    double GoalHigh() const { return FGoalHigh; }
+
     const TInrSeries& Data() const { return FData; }
     QChart* Chart() const { return FChart; }
     QLineSeries* serINR = nullptr;
@@ -43,9 +57,12 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     void PlaceOverlay();
+    void PlaceGoalBand();
+    QString DateText(const TInrPoint& p) const;
 
     TInrSeries FData;
     QChart* FChart = nullptr;
@@ -54,4 +71,8 @@ private:
     QVector<QGraphicsRectItem*> FMarkers;
     QVector<QGraphicsSimpleTextItem*> FMarks;
     bool FRefreshPending = false;
+    QAreaSeries* FGoalBand = nullptr;
+    QLineSeries* FGoalLowLine = nullptr;
+    QLineSeries* FGoalHighLine = nullptr;
+    double FGoalLow = 1, FGoalHigh = 0;
 };

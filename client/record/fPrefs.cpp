@@ -36,6 +36,12 @@
 #include <QVBoxLayout>
 
 namespace {
+// The narrow width a button is given, but never less than its caption needs.
+void SetButtonWidth(QPushButton* b, int width) {
+    b->setFixedWidth(
+        qMax(width, b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 12));
+}
+
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 
 // A date of the record as the workstation shows it; a word ("pending", "Indefinite")
@@ -159,10 +165,13 @@ void TPrefsArea::CreateControls() {
     ckbRF = day("ckbRF", QStringLiteral("F"));
     btnROK = new QPushButton(QStringLiteral("&OK"), pnlRestrict);
     btnROK->setObjectName(QStringLiteral("btnROK"));
-    btnROK->setFixedWidth(20);
+    SetButtonWidth(btnROK, 20);
     btnRCan = new QPushButton(QStringLiteral("X"), pnlRestrict);
     btnRCan->setObjectName(QStringLiteral("btnRCan"));
     btnRCan->setFixedWidth(20);
+    // "X" is read as a letter: say what it does.
+    btnRCan->setAccessibleName(QStringLiteral("Cancel restricted draw days"));
+    btnRCan->setToolTip(QStringLiteral("Cancel restricted draw days"));
     restrict->addWidget(btnROK);
     restrict->addWidget(btnRCan);
     pnlRestrict->hide();
@@ -221,10 +230,21 @@ void TPrefsArea::CreateControls() {
     right->addLayout(level);
     for (QWidget* w :
          {static_cast<QWidget*>(ckbSA), static_cast<QWidget*>(ckbMsg), static_cast<QWidget*>(ckbPmsg),
-          static_cast<QWidget*>(memPeople), static_cast<QWidget*>(ckbAMmeds),
-          static_cast<QWidget*>(ckbBridging), static_cast<QWidget*>(ckbBridgeComments),
-          static_cast<QWidget*>(ckbRestrict), static_cast<QWidget*>(pnlRestrict)})
+          static_cast<QWidget*>(memPeople), static_cast<QWidget*>(ckbAMmeds)})
         right->addWidget(w);
+    // Each optional panel sits beside the box that opens it, so the page (and with it
+    // the window) stays short enough for a small screen.
+    auto* bridging = new QHBoxLayout;
+    bridging->addWidget(ckbBridging);
+    bridging->addWidget(ckbBridgeComments);
+    bridging->addStretch(1);
+    right->addLayout(bridging);
+    auto* restrictRow = new QHBoxLayout;
+    restrictRow->addWidget(ckbRestrict);
+    restrictRow->addWidget(pnlRestrict);
+    restrictRow->addStretch(1);
+    right->addLayout(restrictRow);
+    memPeople->setMaximumHeight(memPeople->fontMetrics().lineSpacing() * 4 + 8);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnCUpdate);
@@ -395,6 +415,17 @@ void TPrefsArea::ckbBridgeCommentsClick(bool checked) {
     ckbBridgeComments->setChecked(false);
 }
 
+QStringList TPrefsArea::PreferenceValues() const {
+    QStringList v{edtSDate->text(),       edtODate->text(),        edtStop->text(),         edtDur->text(),
+                  memRisk->toPlainText(), memSpInE->toPlainText(), memPeople->toPlainText()};
+    for (const QAbstractButton* b : std::initializer_list<const QAbstractButton*>{
+             ckbIncludeRisksInNote, ckbNoStop, ckbDC, rbStand, rbComp, ckbSA, ckbMsg, ckbPmsg, ckbAMmeds,
+             ckbBridging, ckbRestrict, ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF})
+        v << QString::number(int(b->isChecked()));
+    v << S.NoDrawDays;
+    return v;
+}
+
 // ---- draw days ----
 
 void TPrefsArea::ckbRestrictClick(bool checked) {
@@ -402,8 +433,8 @@ void TPrefsArea::ckbRestrictClick(bool checked) {
 }
 
 void TPrefsArea::btnROKClick() {
-    btnROK->setFixedWidth(50);
     btnROK->setText(QStringLiteral("&Revise"));
+    SetButtonWidth(btnROK, 50);
     S.NoDrawDays = NoDrawDaysFromBoxes({ckbRM->isChecked(), ckbRT->isChecked(), ckbRW->isChecked(),
                                         ckbRTh->isChecked(), ckbRF->isChecked()});
     ShowMessageBox(QStringLiteral("Changes will be made upon completion of the visit."),
@@ -414,8 +445,8 @@ void TPrefsArea::btnROKClick() {
 
 void TPrefsArea::btnRCanClick() {
     ckbRestrict->setChecked(false);
-    btnROK->setFixedWidth(20);
     btnROK->setText(QStringLiteral("&OK"));
+    SetButtonWidth(btnROK, 20);
     for (QCheckBox* c : {ckbRM, ckbRT, ckbRW, ckbRTh, ckbRF})
         c->setChecked(false);
     pnlRestrict->hide();
@@ -609,6 +640,7 @@ void TPrefsArea::ShowRecord(const TAcData& data) {
         FPeers.SetNoDrawShown(true);
         pnlRestrict->setVisible(true);
         btnROK->setText(QStringLiteral("&Revise"));
+        SetButtonWidth(btnROK, 50);
     }
 
     for (const QString& p : data.People)

@@ -65,6 +65,9 @@ public:
     QStringList RiskLines() const;
     bool IncludeRisksInNote() const;
     QString StartDateText() const;
+    // What the tab shows, one text per control: changed when the user changed anything
+    // that Save/Exit or the visit's completion would file.
+    QStringList PreferenceValues() const;
     // A discharge note was submitted: "d/c from clinic" follows.
     void SetDischarging();
     // The no-draw boxes, Monday to Friday.

@@ -1,5 +1,7 @@
 #include "fRecordLoad.h"
 
+#include "fElidedLabel.h"
+
 #include "fFlowsheet.h"
 #include "fHeader.h"
 #include "fInrChart.h"
@@ -103,19 +105,22 @@ TRecordArea::TRecordArea(IShell& shell, TFlowsheetArea& flowsheet, QVector<tSeri
     QGroupBox* box = shell.Header().ContactBox();
     box->setTitle(QStringLiteral("Official Contact Information"));
     auto* contact = box->layout();
-    auto label = [&](const char* name, const QString& caption) {
-        auto* l = new QLabel(caption, box);
+    // Address lines may be cut (whole line as tooltip); a phone number never is, as a
+    // number missing its last digit reads as a wrong number.
+    auto label = [&](const char* name, const QString& caption, bool mayElide) {
+        QLabel* l = mayElide ? new TElidedLabel(caption, box) : new QLabel(caption, box);
         l->setObjectName(QLatin1String(name));
         contact->addWidget(l);
         return l;
     };
-    lblSadr1 = label("lblSadr1", QString());
-    lblSadr2 = label("lblSadr2", QString());
-    lblSadr3 = label("lblSadr3", QString());
-    lblCSZ = label("lblCSZ", QString());
-    lblHfone = label("lblHfone", QStringLiteral("Home Phone:"));
-    lblWfone = label("lblWfone", QStringLiteral("Work Phone:"));
-    lblNoDraw = label("lblNoDraw", QString());
+    lblSadr1 = label("lblSadr1", QString(), true);
+    lblSadr2 = label("lblSadr2", QString(), true);
+    lblSadr3 = label("lblSadr3", QString(), true);
+    lblCSZ = label("lblCSZ", QString(), true);
+    lblHfone = label("lblHfone", QStringLiteral("Home Phone:"), false);
+    lblWfone = label("lblWfone", QStringLiteral("Work Phone:"), false);
+    lblNoDraw = label("lblNoDraw", QString(), true);
+    ShowFilledContactLines();
 }
 
 bool TRecordArea::eventFilter(QObject* watched, QEvent* e) {
@@ -131,9 +136,11 @@ bool TRecordArea::CheckPatient() {
     const int answer = PatientCheckAnswer(CallRemoteString(QString::fromLatin1(rpc::PtCheck), {s.PatientId}));
     if (answer == 1) {
         s.NewPatient = 1;
+        // Named, so the user can see it is the patient meant before adding anyone to the file.
         const int yes = ShowMessageBox(
             QStringLiteral(
-                "Patient is NOT in Anticoagulation database.\r\nAdd patient to file and continue?"),
+                "Patient %1 is NOT in Anticoagulation database.\r\nAdd patient to file and continue?")
+                .arg(s.PatientName),
             QStringLiteral("New Anticoagulation Patient"), mb::YesNo | mb::IconQuestion);
         return yes == mb::IDYES;
     }
@@ -180,6 +187,7 @@ void TRecordArea::LoadFirstHalf() {
     lblSadr2->setText(a.Sadr2);
     lblSadr3->setText(a.Sadr3);
     lblCSZ->setText(a.CSZ);
+    ShowFilledContactLines();
     if (a.BadAddress)
         ShowMessageBox(QStringLiteral("Patient has a 'Bad Address Indicator' flag.\r\nPlease confirm his/her "
                                       "contact information and\r\ncorrect it if necessary."),
@@ -247,6 +255,13 @@ void TRecordArea::ShowRecord() {
         chrtINR->SetGoal(r.InrGoal);
     if (!r.NoDrawDays.isEmpty())
         lblNoDraw->setText(::NoDrawDaysText(r.NoDrawDays));
+    ShowFilledContactLines();
+}
+
+// Empty address lines would only make the header, and so the window, taller.
+void TRecordArea::ShowFilledContactLines() {
+    for (QLabel* l : {lblSadr1, lblSadr2, lblSadr3, lblCSZ, lblNoDraw})
+        l->setVisible(!l->text().trimmed().isEmpty());
 }
 
 bool TRecordArea::LockRecord() {
@@ -371,6 +386,7 @@ QString TRecordArea::NoDrawDaysText() const {
 
 void TRecordArea::SetNoDrawDaysText(const QString& text) {
     lblNoDraw->setText(text);
+    ShowFilledContactLines();
 }
 
 void TRecordArea::SetGoal(const QString& goal) {

@@ -97,6 +97,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void ShowFilledContactLines();
     void ReadRecordLine(const TAcRecord& r);
     void ShowChartUnavailable(const QString& holder);
     void ReadLastEntry();

@@ -1,5 +1,6 @@
 #include "fHeader.h"
 
+#include "fElidedLabel.h"
 #include "fQWControls.h"
 #include "uFormats.h"
 #include "uWireFormats.h"
@@ -14,6 +15,12 @@
 namespace {
 QLabel* NewLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QLabel* NewElidedLabel(const QString& name, QWidget* parent) {
+    auto* l = new TElidedLabel(parent);
     l->setObjectName(name);
     return l;
 }
@@ -43,38 +50,45 @@ THeader::THeader(QWidget* parent) : QFrame(parent) {
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(8, 6, 8, 6);
 
-    // Patient and status.
+    // Patient and status, one text a line. The status texts are long sentences: they
+    // are cut to the room there is (whole text as tooltip) rather than widen the window.
     auto* who = new QVBoxLayout;
-    lblPname = NewLabel(QStringLiteral("lblPname"), QString(), this);
+    who->setSpacing(2);
+    lblPname = NewElidedLabel(QStringLiteral("lblPname"), this);
     QFont big = lblPname->font();
     big.setPointSize(big.pointSize() + 3);
     big.setBold(true);
     lblPname->setFont(big);
-    lblSSN = NewLabel(QStringLiteral("lblSSN"), QString(), this);
-    auto* status = new QHBoxLayout;
-    lblComplex = NewLabel(QStringLiteral("lblComplex"), QString(), this);
-    lblSign = NewLabel(QStringLiteral("lblSign"), QString(), this);
-    lblTemp = NewLabel(QStringLiteral("lblTemp"), QString(), this);
-    lblMSG = NewLabel(QStringLiteral("lblMSG"), QString(), this);
+    lblSSN = NewElidedLabel(QStringLiteral("lblSSN"), this);
+    lblComplex = NewElidedLabel(QStringLiteral("lblComplex"), this);
+    lblSign = NewElidedLabel(QStringLiteral("lblSign"), this);
+    lblTemp = NewElidedLabel(QStringLiteral("lblTemp"), this);
+    lblMSG = NewElidedLabel(QStringLiteral("lblMSG"), this);
+    who->addWidget(lblPname);
+    who->addWidget(lblSSN);
     for (QLabel* l : {lblComplex, lblSign, lblTemp, lblMSG}) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
-        status->addWidget(l);
+        who->addWidget(l);
     }
-    status->addStretch(1);
-    who->addWidget(lblPname);
-    who->addWidget(lblSSN);
-    who->addLayout(status);
+    for (QLabel* l : {lblSign, lblTemp, lblMSG})
+        l->hide();
     who->addStretch(1);
     top->addLayout(who, 2);
 
     // Indication, goal and clinic.
     FSettings = new QFormLayout;
     FSettings->setLabelAlignment(Qt::AlignRight);
+    // The boxes take the room there is, so long indications stay readable on wide screens.
+    FSettings->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     FIndic = NewCombo(QStringLiteral("cbxIndic"), this);
     FGoal = NewCombo(QStringLiteral("cbxINRGoal"), this);
     FSite = NewCombo(QStringLiteral("cbxSite"), this);
+    // A combo box is otherwise read by its current value; the labels beside them say what they are.
+    FIndic->setAccessibleName(QStringLiteral("Indication"));
+    FGoal->setAccessibleName(QStringLiteral("INR Goal"));
+    FSite->setAccessibleName(QStringLiteral("Clinic"));
     FSettings->addRow(NewLabel(QStringLiteral("lblIndicCap"), QStringLiteral("Indication:"), this), FIndic);
     FSettings->addRow(NewLabel(QStringLiteral("lblINRGoalCap"), QStringLiteral("INR Goal:"), this), FGoal);
     FSettings->addRow(NewLabel(QStringLiteral("lblSiteCap"), QStringLiteral("Clinic:"), this), FSite);
@@ -104,9 +118,9 @@ THeader::THeader(QWidget* parent) : QFrame(parent) {
     // Contact data and message permission.
     FContact = new QGroupBox(QStringLiteral("Contact Information"), this);
     FContact->setObjectName(QStringLiteral("gbxContactInfo"));
-    FContact->setMinimumWidth(200);
+    // No fixed minimum: the box is as wide as its widest line, so a phone number is never cut.
     new QVBoxLayout(FContact);
-    top->addWidget(FContact, 2);
+    top->addWidget(FContact, 1);
 
     sbxPMsg = new QScrollArea(this);
     sbxPMsg->setObjectName(QStringLiteral("sbxPMsg"));
@@ -179,6 +193,8 @@ void THeader::HideComplexity() {
 
 void THeader::SetSignText(const QString& text) {
     lblSign->setText(text);
+    // An empty line would only push the others down.
+    lblSign->setVisible(!text.isEmpty());
 }
 
 void THeader::ShowTempText(const QString& text) {
@@ -188,6 +204,7 @@ void THeader::ShowTempText(const QString& text) {
 
 void THeader::SetMessageText(const QString& text) {
     lblMSG->setText(text);
+    lblMSG->setVisible(!text.isEmpty());
 }
 
 QWidget* THeader::PersonsBox() const {

@@ -3,13 +3,15 @@
 #include "fAccess.h"
 #include "fClinicTtr.h"
 #include "fQWControls.h"
-#include "uProgramState.h"
-#include "uShell.h"
+#include "mRecordDates.h"
 #include "uCallLayer.h"
 #include "uExceptions.h"
+#include "uFormats.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -95,6 +97,7 @@ TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(s
     auto* tools = new QGridLayout;
     lblPercentInGoal = NewLabel("lblPercentInGoal", QStringLiteral("Percent in Goal last"), page);
     edtXDays = NewDaysEdit("edtXDays", page);
+    SetAccessibleName(edtXDays, QStringLiteral("Percent in Goal last, days"));
     lblDays = NewLabel("lblDays", QStringLiteral("days"), page);
     btnXPC = NewButton("btnXPC", QStringLiteral("&%"), page);
     tools->addWidget(lblPercentInGoal, 0, 0);
@@ -109,6 +112,7 @@ TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(s
 
     lblLTFQuery = NewLabel("lblLTFQuery", QStringLiteral("Pts lost to follow up"), page);
     edtLTF = NewDaysEdit("edtLTF", page);
+    SetAccessibleName(edtLTF, QStringLiteral("Pts lost to follow up, days"));
     lblLTFDays = NewLabel("lblLTFDays", QStringLiteral("days"), page);
     btnLost = NewButton("btnLost", QStringLiteral("&Lost"), page);
     tools->addWidget(lblLTFQuery, 2, 0);
@@ -190,15 +194,21 @@ TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(s
     orbxPTlU->setObjectName(QStringLiteral("orbxPTlU"));
     orbxPTlU->SetListItemsOnly(true);
     orbxPTlU->SetSorted(true);
-    orbxPTlU->SetPieces(QStringLiteral("2,3"));
-    orbxPTlU->SetTabPositions(QStringLiteral("5,45"));
-    orbxPTlU->setMinimumWidth(380);
+    orbxPTlU->SetPieces(QStringLiteral("2,3,4,5"));
+    orbxPTlU->SetTabPositions(QStringLiteral("5,45,53,78"));
+    orbxPTlU->setMinimumWidth(560);
     SetAccessibleName(orbxPTlU, QStringLiteral("Choose a Patient whose Tessaline Record is locked."));
     lblLU->setBuddy(orbxPTlU);
     btnUnlockRec = NewButton("btnUnlockRec", QStringLiteral("&Unlock"), pnlPtLookUp);
     btnCancelUnlock = NewButton("btnCancelUnlock", QStringLiteral("&Cancel"), pnlPtLookUp);
+    // Who holds each lock and since when, so the user can see whose work a release ends.
+    lblLockHolder = NewLabel("lblLockHolder", QStringLiteral("Locked by, since"), pnlPtLookUp);
+    auto* headings = new QHBoxLayout;
+    headings->addWidget(lblLast4);
+    headings->addSpacing(24);
+    headings->addWidget(lblLockHolder);
     lu->addWidget(lblLU, 0, 0);
-    lu->addWidget(lblLast4, 0, 1, Qt::AlignRight);
+    lu->addLayout(headings, 0, 1, Qt::AlignRight);
     lu->addWidget(orbxPTlU, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -348,7 +358,7 @@ void TUtilitiesArea::btnUnlockClick() {
     QStringList lines;
     if (!Call(rpc::GetPt, {}, lines))
         lines.clear();
-    orbxPTlU->SetItems(lines);
+    orbxPTlU->SetItems(LockedRecordItems(lines));
     // Who holds each lock, and since when, without widening the columns.
     for (int i = 0; i < orbxPTlU->count(); ++i) {
         const QString line = orbxPTlU->ItemLine(i);
@@ -372,9 +382,34 @@ void TUtilitiesArea::orbxPTlUEnter() {
         orbxPTlU->SetItemIndex(0);
 }
 
+QStringList TUtilitiesArea::LockedRecordItems(const QStringList& lines) const {
+    QStringList items;
+    for (const QString& line : lines) {
+        // The record this window has open is never offered: releasing it would let a
+        // second user change it while this one still works on it.
+        if (IsOwnOpenRecord(Piece(line, 1)))
+            continue;
+        const QDateTime since = ExternalDateTime(Piece(line, 5));
+        if (!since.isValid()) {
+            items << line;
+            continue;
+        }
+        const TWorkstationFormats& f = TWorkstationFormats::Instance();
+        QString shown = f.FormatShortDate(since.date());
+        if (since.time() != QTime(0, 0))
+            shown += QLatin1Char(' ') + f.Locale().toString(since.time(), QLocale::ShortFormat);
+        items << SetPiece(line, QLatin1Char('^'), 5, shown);
+    }
+    return items;
+}
+
+bool TUtilitiesArea::IsOwnOpenRecord(const QString& id) const {
+    return !id.isEmpty() && id == FMain.State().PatientId;
+}
+
 void TUtilitiesArea::btnUnlockRecClick() {
     const QString id = orbxPTlU->ItemID();
-    if (id.isEmpty())
+    if (id.isEmpty() || IsOwnOpenRecord(id))
         return;
     const QString name = Piece(orbxPTlU->ItemLine(orbxPTlU->ItemIndex()), 2);
     QStringList lines;

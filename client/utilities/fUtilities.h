@@ -74,6 +74,7 @@ public:
     QFrame* pnlPtLookUp = nullptr;
     QLabel* lblLU = nullptr;
     QLabel* lblLast4 = nullptr;
+    QLabel* lblLockHolder = nullptr;
     TQWComboBox* orbxPTlU = nullptr;
     QPushButton* btnUnlockRec = nullptr;
     QPushButton* btnCancelUnlock = nullptr;
@@ -82,6 +83,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The unlock list's items: the record this window has open left out, the lock's
+    // time in the workstation's formats.
+    QStringList LockedRecordItems(const QStringList& lines) const;
+    bool IsOwnOpenRecord(const QString& id) const;
     // The clinic queried: the first ";"-piece of the clinic chosen now.
     QString Clinic() const;
     QString ClinicId() const;

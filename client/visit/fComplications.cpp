@@ -99,6 +99,10 @@ TComplicationsArea::TComplicationsArea(IShell& shell)
                                         QStringLiteral("epistaxis r/t URI, etc.).")}
                                 .join(QLatin1Char('\n')));
     memMinorC->setToolTip(ckbMinorC->toolTip());
+    // The box has no caption of its own: the text beside it is what a sighted user reads.
+    ckbMinorC->setAccessibleName(QStringLiteral("Minor bleeding: any other bleeding complication without a "
+                                                "definable cause"));
+    memMinorC->setAccessibleName(QStringLiteral("Minor bleeding, description"));
     memMinorC->setMaximumHeight(memMinorC->fontMetrics().lineSpacing() * 5);
 
     lblThrombosis = NewLabel(QStringLiteral("lblThrombosis"), QStringLiteral("Thrombosis"), page);

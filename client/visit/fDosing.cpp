@@ -89,6 +89,9 @@ TDosingArea::TDosingArea(IShell& shell) : QObject(shell.Window()), FMain(shell),
                                                           : "Enter number of milligrams to be taken ") +
                           QLatin1String(kWeekdays[d]));
             e->setMaximumWidth(64);
+            // Named as the grid reads: the day's column and the row's unit.
+            e->setAccessibleName(QLatin1String(kWeekdays[d]) +
+                                 QLatin1String(column == Tablets ? " tablets" : " milligrams"));
             e->setValidator(validator);
             e->setEnabled(false);
             e->installEventFilter(this);
@@ -132,6 +135,8 @@ TDosingArea::TDosingArea(IShell& shell) : QObject(shell.Window()), FMain(shell),
     };
     edtTotT = total("edtTotT", "70.00", "Total number of tablets to be taken weekly");
     edtTotM = total("edtTotM", "700.00", "Total number of milligrams to be taken Weekly");
+    edtTotT->setAccessibleName(QStringLiteral("Weekly total tablets"));
+    edtTotM->setAccessibleName(QStringLiteral("Weekly total milligrams"));
     grid->addWidget(edtTotT, 1, 8);
     grid->addWidget(edtTotM, 2, 8);
 
@@ -162,6 +167,7 @@ TDosingArea::TDosingArea(IShell& shell) : QObject(shell.Window()), FMain(shell),
     cboPS->setInsertPolicy(QComboBox::NoInsert);
     cboPS->SetMaxLength(4);
     cboPS->setMinimumWidth(70);
+    cboPS->setAccessibleName(QStringLiteral("Pill Strength (mg)"));
     QStringList items;
     for (float s : kStrengths)
         items << dosing::GeneralText(s);

@@ -7,12 +7,45 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QtTest>
 
 class TestAccess : public QObject {
     Q_OBJECT
 private slots:
+    // Disabled texts reach 4.5:1 on every background they are drawn on, and stay
+    // distinct from enabled text.
+    void disabledTextIsReadable_data() {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("fusion") << "Fusion";
+        QTest::newRow("windows") << "Windows";
+    }
+    void disabledTextIsReadable() {
+        QFETCH(QString, style);
+        QStyle* s = QStyleFactory::create(style);
+        QVERIFY(s);
+        const QPalette before = s->standardPalette();
+        const QPalette p = WithReadableDisabledText(before);
+        const QPalette::ColorGroup g = QPalette::Disabled;
+        for (const QColor& back : {p.color(g, QPalette::Base), p.color(g, QPalette::Window),
+                                   QColor(0xD3, 0xD3, 0xD3), QColor(Qt::yellow)})
+            QVERIFY2(ContrastRatio(p.color(g, QPalette::Text), back) >= 4.5, qPrintable(back.name()));
+        QVERIFY(ContrastRatio(p.color(g, QPalette::WindowText), p.color(g, QPalette::Window)) >= 4.5);
+        QVERIFY(p.color(g, QPalette::Text) != p.color(QPalette::Active, QPalette::Text));
+        // Enabled colours are left as they were.
+        QCOMPARE(p.color(QPalette::Active, QPalette::Text), before.color(QPalette::Active, QPalette::Text));
+        delete s;
+    }
+
+    void contrastRatios() {
+        QCOMPARE(qRound(ContrastRatio(Qt::black, Qt::white)), 21);
+        QCOMPARE(ContrastRatio(Qt::red, Qt::red), 1.0);
+        // The grey on grey the dosing grid had: about 2:1.
+        QVERIFY(qAbs(ContrastRatio(QColor(0xAB, 0xAB, 0xAB), QColor(0xEF, 0xEF, 0xEF)) - 2.0) < 0.1);
+    }
+
     void namesFromCaptions() {
         QDialog dlg;
         auto* btn = new QPushButton("&OK", &dlg);

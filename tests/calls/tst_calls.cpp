@@ -231,9 +231,9 @@ private slots:
         const QStringList r = LastRecord();
         QCOMPARE(r.size(), 11);
         QCOMPARE(r[0], QStringLiteral("ZZ ECHO"));
-        QVERIFY2(r[1].startsWith(QStringLiteral("Ran at:02:05:07.123 p\r\nRun time:00:00:")),
+        QVERIFY2(r[1].startsWith(QStringLiteral("Ran at:2:05:07.123 PM\r\nRun time:00:00:")),
                  qPrintable(r[1]));
-        QCOMPARE(r[1].size(), QStringLiteral("Ran at:02:05:07.123 p\r\nRun time:00:00:00.000").size());
+        QCOMPARE(r[1].size(), QStringLiteral("Ran at:2:05:07.123 PM\r\nRun time:00:00:00.000").size());
         QCOMPARE(r.mid(2, 4), (QStringList{QStringLiteral(" "), kParams, QStringLiteral("literal\tA"),
                                            QStringLiteral("list\t")}));
         QCOMPARE(r[6], QStringLiteral("\t(1)=a"));
@@ -242,7 +242,7 @@ private slots:
 
         TClock::SetFixed(QDateTime(QDate(2024, 3, 14), QTime(0, 30, 0, 5)));
         CallRemote(QStringLiteral("ZZ ECHO"));
-        QVERIFY(LastRecord()[1].startsWith(QStringLiteral("Ran at:12:30:00.005 a\r\n")));
+        QVERIFY(LastRecord()[1].startsWith(QStringLiteral("Ran at:12:30:00.005 AM\r\n")));
         QCOMPARE(LastRecord()[3], kParams);
         QCOMPARE(LastRecord()[4], QStringLiteral(" ")); // no parameter lines
     }
@@ -369,6 +369,7 @@ private slots:
                      QStringLiteral("Application must shutdown due to lost Tolva Connection."));
         QCOMPARE(CallRemoteString(QStringLiteral("ZZ LOST")), QString()); // returns normally
         VERIFY_BOXES(boxes);
+        QVERIFY(boxes.Shown().at(0).Text.endsWith(QStringLiteral("Entries not yet filed are lost.")));
         QCOMPARE(boxes.Shown().first().Flags, int(mb::OK));
         QCOMPARE(terminated, 1);
         QVERIFY(!b.Connected());

@@ -250,8 +250,9 @@ private slots:
     void newPatientAddedShowsNewPatientLayout() {
         TMessageBoxScript script;
         script.Expect(QStringLiteral("New Anticoagulation Patient"), mb::IDYES,
-                      QStringLiteral("Patient is NOT in Anticoagulation database.\r\nAdd patient to file and "
-                                     "continue?"));
+                      QStringLiteral("Patient ") + kNotEnrolled +
+                          QStringLiteral(" is NOT in Anticoagulation database.\r\nAdd patient to file and "
+                                         "continue?"));
         auto w = OpenAsFirst(kNotEnrolled);
         VERIFY_BOXES(script);
         QCOMPARE(script.Shown().at(0).Flags, 36);

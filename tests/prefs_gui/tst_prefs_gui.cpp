@@ -450,7 +450,10 @@ private slots:
         QCOMPARE(days->text(), QStringLiteral("Mon Fri"));
         QVERIFY(!w.NextDraw->pnlNoDraw->isHidden());
         QCOMPARE(p->btnROK->text(), QStringLiteral("&Revise"));
-        QCOMPARE(p->btnROK->maximumWidth(), 50);
+        // Wide enough for its caption, and never narrower than the panel's 50 pixels.
+        const int revise = p->btnROK->maximumWidth();
+        QVERIFY(revise >= 50);
+        QVERIFY(revise > p->btnROK->fontMetrics().horizontalAdvance(QStringLiteral("Revise")));
 
         p->btnRCan->click();
         QVERIFY(!p->ckbRestrict->isChecked());
@@ -458,7 +461,8 @@ private slots:
         QVERIFY(p->pnlRestrict->isHidden());
         QVERIFY(w.NextDraw->pnlNoDraw->isHidden());
         QCOMPARE(p->btnROK->text(), QStringLiteral("&OK"));
-        QCOMPARE(p->btnROK->maximumWidth(), 20);
+        QVERIFY(p->btnROK->maximumWidth() >= 20);
+        QVERIFY(p->btnROK->maximumWidth() < revise);
     }
 
     void longDurationFromTheRecord() {

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -134,8 +135,8 @@ private slots:
         QCOMPARE(w.State().NewPatient, newPatient);
         if (answer == QLatin1String("1")) {
             QCOMPARE(boxes.Shown().at(0).Text,
-                     QStringLiteral(
-                         "Patient is NOT in Anticoagulation database.\r\nAdd patient to file and continue?"));
+                     QStringLiteral("Patient DOE,JOHN is NOT in Anticoagulation database.\r\nAdd patient to "
+                                    "file and continue?"));
             QCOMPARE(boxes.Shown().at(0).Flags, 36);
         } else if (answer == QLatin1String("99")) {
             QCOMPARE(boxes.Shown().at(0).Text,
@@ -527,7 +528,7 @@ private slots:
         QVERIFY(f->stgAC->columnWidth(4) >= 42);
         QVERIFY(f->stgAC->columnWidth(0) >
                 f->stgAC->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2024")));
-        QCOMPARE(f->stgAC->rowCount() + 1, int(TwelveEntries().size()) + 1); // every result line has a row
+        QCOMPARE(f->stgAC->rowCount(), 12); // one row per entry, none for the other result lines
         QCOMPARE(Cell(f, 3, 0), QStringLiteral("03/01/2023"));
         QCOMPARE(Cell(f, 3, 2), QStringLiteral("PHONE"));
         QCOMPARE(Cell(f, 3, 3), QStringLiteral("35"));
@@ -539,7 +540,11 @@ private slots:
         w.RecordArea->LoadLettersAndOutsideInrs();
         QVERIFY(env.Calls(rpc::OutInr).at(0).contains("^^2.1^01/01/2023^2.2^02/01/2023"));
 
-        // Opening the tab: scrolled to the last eight, the last entry selected.
+        // Opening the tab: scrolled to the last eight, the last entry selected (in a grid
+        // with room for eight rows).
+        f->stgAC->setFixedHeight(f->stgAC->horizontalHeader()->sizeHint().height() +
+                                 8 * f->stgAC->verticalHeader()->defaultSectionSize() +
+                                 2 * f->stgAC->frameWidth());
         w.show();
         w.ShowPage(TPage::Flowsheet);
         QTRY_COMPARE(f->stgAC->TopRow(), 5);
@@ -555,9 +560,9 @@ private slots:
         QCOMPARE(f->lblFS->text(), QStringLiteral("Comments:"));
         QCOMPARE(f->memComm->toPlainText(), QStringLiteral("first comment\nsecond comment"));
 
-        // A row under the last entry has no results.
-        boxes.Expect(QStringLiteral("No Results"), mb::IDOK, QStringLiteral("No results for this entry"));
-        f->stgAC->setCurrentCell(13, 0);
+        // There is no row under the last entry to pick (and so no "No Results" box).
+        f->stgAC->setCurrentCell(12, 0);
+        QVERIFY(f->stgAC->currentRow() < 12);
         VERIFY_BOXES(boxes);
     }
 

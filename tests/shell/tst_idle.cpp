@@ -238,6 +238,7 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("QRT Timeout"));
         QCOMPARE(d.lblCount->text(), QStringLiteral("20"));
         QCOMPARE(d.Label1->text(), QStringLiteral("Tolva QRT has been idle and will close!"));
+        QCOMPARE(d.lblUnfiled->text(), QStringLiteral("Entries not yet filed will be lost."));
         QCOMPARE(d.Label2->text(), QStringLiteral("Press the button to continue working with QRT."));
         QCOMPARE(d.cmdContinue->text(), QStringLiteral("Don't Close QRT"));
         QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));

@@ -59,7 +59,11 @@ private slots:
         QVERIFY(Count(*FStore, "SELECT count(*) FROM lex_concepts") >= 200);
         QVERIFY(Count(*FStore, "SELECT count(*) FROM lex_concepts WHERE parent_id IS NOT NULL") > 100);
         QCOMPARE(ServerParam(*FStore, QStringLiteral("PLOV GUI VERSION")), QStringLiteral("1.0.0.30"));
-        QVERIFY(!ServerParam(*FStore, QStringLiteral("INTRO MESSAGE")).isEmpty());
+        // The sign-on notice tells a new user how to sign on: every demo user and their codes.
+        const QString intro = ServerParam(*FStore, QStringLiteral("INTRO MESSAGE"));
+        for (const TDemoUser& u : DemoUsers())
+            for (const QString& part : {u.Name, u.Access, u.Verify, u.Esig, u.Shows})
+                QVERIFY2(intro.contains(part), qPrintable(part));
         for (const char* code : {"I48.91", "I26.99", "I82.409", "Z95.2", "Z79.01"})
             QVERIFY2(FindLexConcept(*FStore, QStringLiteral("ICD-10-CM"), QString::fromLatin1(code)), code);
         const auto af = FindLexConcept(*FStore, QStringLiteral("SNOMED CT"), QStringLiteral("49436004"));

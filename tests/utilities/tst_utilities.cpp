@@ -219,6 +219,10 @@ private slots:
         QCOMPARE(u.orbxPTlU->count(), 2);
         QCOMPARE(u.orbxPTlU->ItemID(), QStringLiteral("201"));
         QVERIFY(u.orbxPTlU->itemData(1, Qt::ToolTipRole).toString().contains(QLatin1String("NURSE,BEN")));
+        // The holder and the time of the lock are shown, the time in the workstation's format.
+        QVERIFY(u.orbxPTlU->itemText(1).contains(QLatin1String("NURSE,BEN")));
+        QVERIFY2(u.orbxPTlU->itemText(1).endsWith(QLatin1String("3/13/2024 8:00 AM")),
+                 qPrintable(u.orbxPTlU->itemText(1)));
 
         TMessageBoxScript boxes;
         u.orbxPTlU->SetItemIndex(1);
@@ -226,6 +230,23 @@ private slots:
         QVERIFY(u.pnlPtLookUp->isHidden());
         QCOMPARE(env.Calls(rpc::Unlock), QList<QByteArray>{Call(rpc::Unlock, {"205"})});
         VERIFY_BOXES(boxes);
+    }
+
+    // The record this window has open (patient 100) is never listed, so never released.
+    void ownOpenRecordIsNeverOffered() {
+        TUtilEnvironment env;
+        TUtilMain w;
+        TUtilitiesArea& u = w.U();
+        env.Reply(rpc::GetPt, {"100^OWN,OPEN^1111^THIS,USER^03/13/2024 08:00"});
+        u.btnUnlock->click();
+        QCOMPARE(u.orbxPTlU->count(), 0);
+        u.btnUnlockRec->click();
+        QVERIFY(env.Calls(rpc::Unlock).isEmpty());
+
+        env.Reply(rpc::GetPt, {"100^OWN,OPEN^1111^THIS,USER^", "205^ZED,ZOE^4321^NURSE,BEN^"});
+        u.btnUnlock->click();
+        QCOMPARE(u.orbxPTlU->count(), 1);
+        QCOMPARE(u.orbxPTlU->ItemID(), QStringLiteral("205"));
     }
 
     void unlockWithoutChoiceOrCancelled() {

@@ -16,6 +16,7 @@
 #include "fPrefs.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
+#include "rRoutines.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uControlAccess.h"
@@ -225,6 +226,36 @@ private slots:
         w->close();
         VERIFY_BOXES(closing);
         QCOMPARE(LockHolder(kLongHistory), qint64(0));
+    }
+
+    // Two clinicians open the patient at the same moment: the second reads the
+    // record while it is still free, and the first locks it before the second's
+    // lock arrives. The second sees "Chart Unavailable", and the first keeps it.
+    void lockRaceLostShowsChartUnavailable() {
+        const qint64 patient = FPatients.value(kForLocking);
+        const TRoutineDef original = *TRoutineTable::Instance().Find(QString::fromLatin1(rpc::Lock));
+        TRoutineDef racing = original;
+        const QString db = FServer->DbPath();
+        const qint64 first = FFirst;
+        racing.Handler = [original, db, patient, first](TCallContext& ctx) {
+            TStoreProbe(db).TakeLock(patient, first);
+            return original.Handler(ctx);
+        };
+        TRoutineTable::Instance().Register(racing);
+        TMessageBoxScript script;
+        script.Expect(QStringLiteral("Chart Unavailable"), mb::IDOK,
+                      QStringLiteral("Chart for ") + kForLocking +
+                          QStringLiteral(" not accessible; in use by ") + kFirstName + QLatin1Char('.'));
+        auto w = OpenAsSecond(kForLocking);
+        TRoutineTable::Instance().Register(original);
+        VERIFY_BOXES(script);
+        QCOMPARE(script.Shown().size(), 1);
+        QVERIFY(w->ProgramEnded());
+        w->show();
+        QVERIFY(!w->isVisible());
+        w->close();
+        QCOMPARE(LockHolder(kForLocking), FFirst);
+        Probe().ReleaseLock(patient);
     }
 
     void recordInUseEndsStartupBeforeLocking() {

@@ -5,6 +5,7 @@
 #include "rSession.h"
 #include "uCodes.h"
 #include "uObscure.h"
+#include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uStoreUsers.h"
 
@@ -79,7 +80,7 @@ void TakeDefaultDivision(TCallContext& ctx, qint64 userId) {
 }
 
 void CompleteSignOn(TCallContext& ctx, qint64 userId) {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = recdate::Now(); // the server's one clock, which tests pin
     ctx.Session.UserId = userId;
     ctx.Session.SignedOnAt = now;
     ctx.Session.Context.clear();
@@ -147,7 +148,7 @@ QStringList AvCode(TCallContext& ctx) {
         VerifyCode(DummyHash(level), verify.isEmpty() ? QStringLiteral("X") : verify);
         return CodeReply(0, false, false, kInvalidPair);
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = recdate::Now(); // the server's one clock, which tests pin
     if (IsLockedOut(*user, now))
         return CodeReply(0, true, false, LockedText(st));
     if (!CheckVerifyCode(*user, verify)) {
@@ -327,7 +328,7 @@ QStringList EssoValidate(TCallContext& ctx) {
         return CodeReply(0, false, false, QStringLiteral("This identity is not yet linked to a Tolva user."));
     }
     const std::optional<TUserRow> user = FindUser(st, userId);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = recdate::Now(); // the server's one clock, which tests pin
     if (!user || user->Disabled)
         return CodeReply(0, true, false, QStringLiteral("This account has been disabled."));
     if (IsLockedOut(*user, now))

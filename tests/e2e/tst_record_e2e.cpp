@@ -19,15 +19,18 @@
 #include "rRoutines.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
+#include "uClock.h"
 #include "uControlAccess.h"
 #include "uDemo.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
+#include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uStore.h"
 #include "uStoreProbe.h"
 #include "uStoreUsers.h"
 #include "uTestRegistry.h"
+#include "uTestToday.h"
 #include "uTolvadInProcess.h"
 #include "uWireFormats.h"
 
@@ -142,7 +145,10 @@ private slots:
         TServerOptions options;
         options.LogCalls = false;
         FServer = std::make_unique<TTolvadInProcess>(options);
-        CreateDemoDatabase(FServer->DbPath(), QDate::currentDate());
+        // The demo and both clocks stand on the run's day, not on the day it runs.
+        TClock::SetFixed(TestNow());
+        recdate::SetNowForTests(TestNow());
+        CreateDemoDatabase(FServer->DbPath(), TestToday());
         {
             TStore store(FServer->DbPath());
             FFirst = AddTestUser(store, kFirstName, kFirstCodes);
@@ -161,7 +167,11 @@ private slots:
                                     kForReminder, kForLocking})
             Probe().ReleaseLock(FPatients.value(name));
     }
-    void cleanupTestCase() { FServer.reset(); }
+    void cleanupTestCase() {
+        FServer.reset();
+        TClock::SetFixed(QDateTime());
+        recdate::SetNowForTests(QDateTime());
+    }
 
     void enrolledPatientLoadsAndLocks() {
         TMessageBoxScript script;
@@ -505,7 +515,7 @@ private slots:
     }
 
     void reminderSetWithExitNowThenCleared() {
-        const QDate today = QDate::currentDate();
+        const QDate today = TestToday();
         const QDate due = today.addDays(3);
         {
             TMessageBoxScript script;

@@ -70,6 +70,7 @@ enum : int {
     kTempAddress = 8, // temporary address in force
     kBadAddress = 9,  // bad address indicator
     kLost = 10,       // no visit for months: lost to follow-up
+    kMessages = 11,   // every message permission, special instructions and risks on file
 };
 
 struct TIndication {
@@ -455,8 +456,10 @@ void THistory::Build(qint64 patientId, int index, const TClinicRow& clinic, cons
     }
     rec.SignedAgreement = FRng.Chance(0.85) ? QStringLiteral("Y") : QStringLiteral("N");
     rec.Complexity = FRng.Chance(0.15) ? 1 : 0;
-    rec.MessagePermission = FRng.Chance(0.5) ? 2 : 1;
-    rec.TakesAmMeds = FRng.Chance(0.2) ? 1 : 0;
+    // The draws are made for every patient alike, so a guaranteed case leaves the
+    // others' data as it was.
+    rec.MessagePermission = FRng.Chance(0.5) || index == kMessages ? 2 : 1;
+    rec.TakesAmMeds = FRng.Chance(0.2) || index == kMessages ? 1 : 0;
     rec.FeeBasis = index == 12 ? 1 : 0;
     if (rec.FeeBasis)
         rec.FeeBasisExpires = FToday.addDays(120);
@@ -498,20 +501,20 @@ void THistory::Build(qint64 patientId, int index, const TClinicRow& clinic, cons
 
     // Memo texts.
     QStringList instructions;
-    if (FRng.Chance(0.5))
+    if (FRng.Chance(0.5) || index == kMessages)
         instructions << QStringLiteral("Prefers calls to the cell phone after 3 pm.");
     if (FRng.Chance(0.3))
         instructions << QStringLiteral("Uses a weekly pill organiser filled by daughter.");
     SetMemoLines(FStore, patientId, QStringLiteral("INSTRUCTIONS"), instructions);
     QStringList risks;
-    if (FRng.Chance(0.3))
+    if (FRng.Chance(0.3) || index == kMessages)
         risks << QStringLiteral("History of GI bleed");
     if (FRng.Chance(0.3))
         risks << QStringLiteral("Falls risk; uses a walker");
     if (FRng.Chance(0.2))
         risks << QStringLiteral("Chronic kidney disease stage 3");
     SetMemoLines(FStore, patientId, QStringLiteral("RISKS"), risks);
-    if (FRng.Chance(0.4))
+    if (FRng.Chance(0.4) || index == kMessages)
         SetMemoLines(FStore, patientId, QStringLiteral("PERSONS"),
                      sex == QLatin1String("M")
                          ? QStringList{QStringLiteral("Wife"), QStringLiteral("Son, Michael")}

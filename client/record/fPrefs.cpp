@@ -599,7 +599,7 @@ void TPrefsArea::ShowRecord(const TAcData& data) {
     else if (r.SignedAgreement == QLatin1String("N"))
         Main.Header().SetSignText(QStringLiteral("NO signed agreement."));
     if (!r.OrientationDate.isEmpty())
-        edtODate->setText(r.OrientationDate);
+        edtODate->setText(ShownRecordDate(r.OrientationDate));
 
     if (!r.Complexity.trimmed().isEmpty()) {
         switch (AcRecordInteger(r.Complexity)) {

@@ -37,8 +37,10 @@ int AddTopComplexity(const TAddTopData& d) {
 }
 
 namespace {
+// A reminder on file is filed back whether or not it has been shown yet (state 2,
+// due, until the window is first activated): otherwise it would be lost.
 bool ReminderFiled(const TAddTopData& d) {
-    return d.ReminderState == 1 && !d.Reminder.isEmpty();
+    return (d.ReminderState == 1 || d.ReminderState == 2) && !d.Reminder.isEmpty();
 }
 } // namespace
 

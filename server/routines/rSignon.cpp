@@ -5,6 +5,7 @@
 #include "rSession.h"
 #include "uCodes.h"
 #include "uObscure.h"
+#include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uStoreUsers.h"
 
@@ -362,7 +363,7 @@ QStringList EssoValidate(TCallContext& ctx) {
         return CodeReply(0, false, false, QStringLiteral("This identity is not yet linked to a Tolva user."));
     }
     const std::optional<TUserRow> user = FindUser(st, userId);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = recdate::Now(); // the server's one clock, which tests pin
     if (!user || user->Disabled)
         return CodeReply(0, true, false, QStringLiteral("This account has been disabled."));
     if (IsLockedOut(*user, now))

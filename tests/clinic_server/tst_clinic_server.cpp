@@ -339,7 +339,8 @@ private slots:
         TAddTopData d = f.Filing();
         d.Discharged = true;
         d.StopDate = QStringLiteral("3/14/2024");
-        d.ReminderState = 2; // cleared: filed as empty
+        d.ReminderState = 2; // cleared: its memo emptied, filed as empty
+        d.Reminder.clear();
         d.Bridging = false;
         f.CallList(rpc::AddTop, AddTopList(d));
         const TAcRecord r = *FindAcRecord(*f.Store, f.Patient);

@@ -16,17 +16,21 @@
 #include "fPrefs.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
+#include "rRoutines.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
+#include "uClock.h"
 #include "uControlAccess.h"
 #include "uDemo.h"
 #include "uFormats.h"
 #include "uMessageBoxScript.h"
+#include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uStore.h"
 #include "uStoreProbe.h"
 #include "uStoreUsers.h"
 #include "uTestRegistry.h"
+#include "uTestToday.h"
 #include "uTolvadInProcess.h"
 #include "uWireFormats.h"
 
@@ -141,7 +145,10 @@ private slots:
         TServerOptions options;
         options.LogCalls = false;
         FServer = std::make_unique<TTolvadInProcess>(options);
-        CreateDemoDatabase(FServer->DbPath(), QDate::currentDate());
+        // The demo and both clocks stand on the run's day, not on the day it runs.
+        TClock::SetFixed(TestNow());
+        recdate::SetNowForTests(TestNow());
+        CreateDemoDatabase(FServer->DbPath(), TestToday());
         {
             TStore store(FServer->DbPath());
             FFirst = AddTestUser(store, kFirstName, kFirstCodes);
@@ -160,7 +167,11 @@ private slots:
                                     kForReminder, kForLocking})
             Probe().ReleaseLock(FPatients.value(name));
     }
-    void cleanupTestCase() { FServer.reset(); }
+    void cleanupTestCase() {
+        FServer.reset();
+        TClock::SetFixed(QDateTime());
+        recdate::SetNowForTests(QDateTime());
+    }
 
     void enrolledPatientLoadsAndLocks() {
         TMessageBoxScript script;
@@ -225,6 +236,36 @@ private slots:
         w->close();
         VERIFY_BOXES(closing);
         QCOMPARE(LockHolder(kLongHistory), qint64(0));
+    }
+
+    // Two clinicians open the patient at the same moment: the second reads the
+    // record while it is still free, and the first locks it before the second's
+    // lock arrives. The second sees "Chart Unavailable", and the first keeps it.
+    void lockRaceLostShowsChartUnavailable() {
+        const qint64 patient = FPatients.value(kForLocking);
+        const TRoutineDef original = *TRoutineTable::Instance().Find(QString::fromLatin1(rpc::Lock));
+        TRoutineDef racing = original;
+        const QString db = FServer->DbPath();
+        const qint64 first = FFirst;
+        racing.Handler = [original, db, patient, first](TCallContext& ctx) {
+            TStoreProbe(db).TakeLock(patient, first);
+            return original.Handler(ctx);
+        };
+        TRoutineTable::Instance().Register(racing);
+        TMessageBoxScript script;
+        script.Expect(QStringLiteral("Chart Unavailable"), mb::IDOK,
+                      QStringLiteral("Chart for ") + kForLocking +
+                          QStringLiteral(" not accessible; in use by ") + kFirstName + QLatin1Char('.'));
+        auto w = OpenAsSecond(kForLocking);
+        TRoutineTable::Instance().Register(original);
+        VERIFY_BOXES(script);
+        QCOMPARE(script.Shown().size(), 1);
+        QVERIFY(w->ProgramEnded());
+        w->show();
+        QVERIFY(!w->isVisible());
+        w->close();
+        QCOMPARE(LockHolder(kForLocking), FFirst);
+        Probe().ReleaseLock(patient);
     }
 
     void recordInUseEndsStartupBeforeLocking() {
@@ -475,7 +516,7 @@ private slots:
     }
 
     void reminderSetWithExitNowThenCleared() {
-        const QDate today = QDate::currentDate();
+        const QDate today = TestToday();
         const QDate due = today.addDays(3);
         {
             TMessageBoxScript script;

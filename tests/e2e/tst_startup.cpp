@@ -2,14 +2,17 @@
 // the version check and the selected patient, each refusal ending the program
 // with its box before the window shows.
 #include "fMain.h"
-#include "uControlAccess.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
+#include "uClock.h"
+#include "uControlAccess.h"
 #include "uDemo.h"
 #include "uMessageBoxScript.h"
+#include "uRecordDates.h"
 #include "uRoutines.h"
 #include "uStoreUsers.h"
 #include "uTestRegistry.h"
+#include "uTestToday.h"
 #include "uTolvadInProcess.h"
 
 #include <QAction>
@@ -50,7 +53,10 @@ private slots:
         TServerOptions options;
         options.LogCalls = false;
         FServer = std::make_unique<TTolvadInProcess>(options);
-        CreateDemoDatabase(FServer->DbPath(), QDate::currentDate());
+        // The demo and both clocks stand on the run's day, not on the day it runs.
+        TClock::SetFixed(TestNow());
+        recdate::SetNowForTests(TestNow());
+        CreateDemoDatabase(FServer->DbPath(), TestToday());
         {
             TStore store(FServer->DbPath());
             TUserRow row;
@@ -69,7 +75,11 @@ private slots:
         ClearProgramContext();
         ResetBrokerArguments();
     }
-    void cleanupTestCase() { FServer.reset(); }
+    void cleanupTestCase() {
+        FServer.reset();
+        TClock::SetFixed(QDateTime());
+        recdate::SetNowForTests(QDateTime());
+    }
 
     void startsForTheSelectedPatient() {
         PrepareSession(kClinicianCodes);
@@ -82,9 +92,10 @@ private slots:
         QVERIFY(w.State().PatientId != QLatin1String("0"));
         QVERIFY(w.State().PatientName.contains(QLatin1Char(',')));
         QCOMPARE(Ctl<QLabel>(w, "lblPname")->text(), w.State().PatientName + QLatin1Char(' '));
-        QVERIFY(
-            QRegularExpression(QStringLiteral("^\\d{3}-\\d{2}-\\d{4}$")).match(Ctl<QLabel>(w, "lblSSN")->text()).hasMatch());
-        QCOMPARE(w.State().VisitDate, QDate::currentDate().toString(QStringLiteral("MM/dd/yy")));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{3}-\\d{2}-\\d{4}$"))
+                    .match(Ctl<QLabel>(w, "lblSSN")->text())
+                    .hasMatch());
+        QCOMPARE(w.State().VisitDate, TestToday().toString(QStringLiteral("MM/dd/yy")));
         QVERIFY(!w.State().ClinicKey.isEmpty());
         QVERIFY(w.State().TimeoutSeconds > 0);
         QVERIFY(!w.State().UserId.isEmpty());

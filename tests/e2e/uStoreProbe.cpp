@@ -2,6 +2,8 @@
 
 #include "uStoreClinical.h"
 
+#include <iterator>
+
 QHash<QString, qint64> TStoreProbe::PatientsByName() const {
     TStore store(FDbPath);
     QHash<QString, qint64> ids;
@@ -64,4 +66,44 @@ bool TStoreProbe::TakeLock(qint64 patientId, qint64 userId) const {
 void TStoreProbe::ReleaseLock(qint64 patientId) const {
     TStore store(FDbPath);
     ReleaseRecordLock(store, patientId);
+}
+
+QStringList TStoreProbe::Snapshot(qint64 patientId) const {
+    TStore store(FDbPath);
+    static const char* const columns[] = {
+        "clinic_id",         "inr_goal",           "indication_text",      "indication_code",
+        "next_draw",         "start_date",         "start_note",           "stop_date",
+        "stop_indefinite",   "expected_duration",  "signed_agreement",     "orientation_date",
+        "complexity",        "message_permission", "takes_am_meds",        "save_mode",
+        "fee_basis",         "fee_basis_expires",  "standing_lab_expires", "reminder_date",
+        "next_day_callback", "no_draw_days",       "bridging_eligible",    "discharged",
+        "enrolled_at",       "discharged_at"};
+    QStringList out;
+    QString sql = QStringLiteral("SELECT ");
+    for (const char* c : columns)
+        sql += QStringLiteral("IFNULL(%1, '(null)'), ").arg(QLatin1String(c));
+    sql.chop(2);
+    sql += QStringLiteral(" FROM ac_records WHERE patient_id = ?");
+    const QByteArray query = sql.toUtf8();
+    {
+        TStmt s = store.Prepare(query.constData());
+        s.Bind(1, patientId);
+        if (s.Step())
+            for (int i = 0; i < int(std::size(columns)); ++i)
+                out << QLatin1String(columns[i]) + QLatin1Char('=') + s.Text(i);
+    }
+    {
+        TStmt s = store.Prepare(
+            "SELECT kind, seq, text FROM ac_memo_lines WHERE patient_id = ? ORDER BY kind, seq");
+        s.Bind(1, patientId);
+        while (s.Step())
+            out << QStringLiteral("memo %1.%2=%3").arg(s.Text(0), s.Text(1), s.Text(2));
+    }
+    {
+        TStmt s = store.Prepare("SELECT appt_at, status FROM appointments WHERE patient_id = ? ORDER BY id");
+        s.Bind(1, patientId);
+        while (s.Step())
+            out << QStringLiteral("appointment %1=%2").arg(s.Text(0), s.Text(1));
+    }
+    return out;
 }

@@ -38,6 +38,10 @@ public:
     // Memo kinds: "INSTRUCTIONS", "RISKS", "PERSONS", "REMINDER", "BRIDGING".
     QStringList Memo(qint64 patientId, const QString& kind) const;
     bool TakeLock(qint64 patientId, qint64 userId) const;
+    // Every stored field of the patient's record, its memo lines and its
+    // appointments as "name=value" texts; the lock and the filing's bookkeeping
+    // (who filed last, when) left out.
+    QStringList Snapshot(qint64 patientId) const;
     void ReleaseLock(qint64 patientId) const;
 
 private:

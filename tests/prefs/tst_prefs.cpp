@@ -382,8 +382,17 @@ private slots:
         QCOMPARE(l.at(6).second, QStringLiteral("1"));
         QCOMPARE(l.at(7).second, QStringLiteral("Enoxaparin"));
         QCOMPARE(l.at(8).second, QStringLiteral("12"));
+        // A due reminder not yet shown (state 2 at start-up) is still on file ...
         d.ReminderState = 2;
+        QCOMPARE(AddTopList(d).at(5).second, QStringLiteral("Check diet"));
+        // ... a cleared one (state 2, its memo emptied) is not.
+        d.Reminder.clear();
         QCOMPARE(AddTopList(d).at(5).second, QString());
+        // An emptied memo is filed as cleared; one left unchanged is not filed.
+        d.People.clear();
+        QCOMPARE(AddTopList(d).at(4).second, QStringLiteral(" "));
+        d.PeopleChanged = 0;
+        QCOMPARE(AddTopList(d).at(4).second, QString());
     }
 
     void joinLines_data() {

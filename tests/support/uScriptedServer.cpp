@@ -183,6 +183,11 @@ void TScriptedServer::SetReply(const QByteArray& rpcName, const TScriptedReply& 
     FTable.insert(rpcName, reply);
 }
 
+void TScriptedServer::SetReplies(const QByteArray& rpcName, const QList<TScriptedReply>& replies) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FTurns.insert(rpcName, replies);
+}
+
 QList<QByteArray> TScriptedServer::Messages() const {
     std::lock_guard<std::mutex> lock(FMutex);
     return FMessages;
@@ -233,6 +238,11 @@ TScriptedReply TScriptedServer::Answer(const QByteArray& message) {
         TScriptedReply r = FQueue.front();
         FQueue.pop_front();
         return r;
+    }
+    if (auto it = FTurns.find(name); it != FTurns.end() && !it->isEmpty()) {
+        if (it->size() > 1)
+            return it->takeFirst();
+        return it->first();
     }
     return FTable.value(name, TScriptedReply());
 }

@@ -46,6 +46,8 @@ public:
     void Enqueue(const TScriptedReply& reply);
     // ... then from the table by routine name; anything else gets empty data.
     void SetReply(const QByteArray& rpcName, const TScriptedReply& reply);
+    // The routine's calls are answered by these in turn; the last one then stays.
+    void SetReplies(const QByteArray& rpcName, const QList<TScriptedReply>& replies);
 
     QList<QByteArray> Messages() const;
     bool WaitForMessages(int count, int timeoutMs = 5000) const;
@@ -73,6 +75,7 @@ private:
     int FIncompleteReads = 0;
     std::deque<TScriptedReply> FQueue;
     QHash<QByteArray, TScriptedReply> FTable;
+    QHash<QByteArray, QList<TScriptedReply>> FTurns;
     QList<QByteArray> FMessages;
     int FConnections = 0;
     bool FClientClosed = false;

@@ -2,11 +2,12 @@
 
 #include "fFieldEvents.h"
 #include "fHeader.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "fOutsideLab.h"
+#include "mRecordDates.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
+#include "uProgramState.h"
+#include "uShell.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -159,7 +160,9 @@ void TNewEntryArea::ShowEntryPage() {
 void TNewEntryArea::btnNEntryClick() {
     lblNINRval->setText(FMain.Header().InrValue());
     lblNidate->setText(FMain.Header().InrDate());
-    lblNdate->setText(S.VisitDate);
+    // Shown in the workstation's date format, as every date the user reads.
+    const QDate note = ExternalDate(S.VisitDate);
+    lblNdate->setText(note.isValid() ? TWorkstationFormats::Instance().FormatShortDate(note) : S.VisitDate);
     lblNTWDval->setText(FPeers.WeeklyMilligrams());
 }
 

@@ -461,7 +461,7 @@ private slots:
         w.FormActivate();
         QCOMPARE(w.NewEntry->lblNINRval->text(), QStringLiteral("2.5"));
         QCOMPARE(w.NewEntry->lblNidate->text(), QStringLiteral("03/01/24"));
-        QCOMPARE(w.NewEntry->lblNdate->text(), QStringLiteral("03/14/24"));
+        QCOMPARE(w.NewEntry->lblNdate->text(), QStringLiteral("3/14/2024")); // the workstation's format
         QCOMPARE(w.NewEntry->lblNTWDval->text(), QStringLiteral("35"));
         QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(), outsideLab ? w.Page(TPage::OutsideLab) : w.Page(TPage::NewEntry));
     }

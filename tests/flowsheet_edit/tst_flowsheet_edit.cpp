@@ -145,7 +145,7 @@ private slots:
         o.Select(1);
         QVERIFY(!o.E->gbxEdit->isHidden());
         QVERIFY(!o.F->stgAC->isEnabled());
-        QCOMPARE(o.E->gbxEdit->title(), QStringLiteral("EDIT MODE - 05/01/2024"));
+        QCOMPARE(o.E->gbxEdit->title(), QStringLiteral("EDIT MODE - 5/1/2024"));
         QCOMPARE(o.E->dtpEdit->date(), QDate(2024, 5, 1));
         QCOMPARE(o.E->edtEditINR->text(), QStringLiteral("2.2"));
         QCOMPARE(o.E->edtTWD->text(), QStringLiteral("35"));

@@ -24,8 +24,9 @@ class THeader;
 class TPageControl;
 
 // The help file the application opens (no folder: the program's own folder is
-// made current first).
-inline constexpr const char* DefaultHelpFile = "Vedarezi_vazu_zava.chm";
+// made current first). The user guide is one HTML page, installed beside the program
+// and opened with the desktop's browser.
+inline constexpr const char* DefaultHelpFile = "Vedarezi_vazu_zava.html";
 QString ApplicationHelpFile();
 void SetApplicationHelpFile(const QString& fileName);
 

@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "fFlowsheetEdit.h"
-#include "uProgramState.h"
-#include "uShell.h"
+#include "mRecordDates.h"
 #include "mRecordLoad.h"
 #include "uCallLayer.h"
 #include "uClock.h"
+#include "uFormats.h"
 #include "uMessageBox.h"
+#include "uProgramState.h"
 #include "uRoutines.h"
+#include "uShell.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -158,7 +160,10 @@ void TFlowsheetArea::FillGrid(const TFlowsheet& f) {
         stgAC->setHorizontalHeaderLabels(headers);
     }
     for (int e = 0; e < entries; ++e) {
-        const QStringList cells = FlowsheetGridRow(f.FlowsheetLines.at(e), f.HasComplications(e));
+        QStringList cells = FlowsheetGridRow(f.FlowsheetLines.at(e), f.HasComplications(e));
+        // The date as the workstation writes dates (the entry keeps the server's form).
+        if (const QDate d = ExternalDate(cells.at(0)); d.isValid())
+            cells[0] = TWorkstationFormats::Instance().FormatShortDate(d);
         for (int c = 0; c < kColumns; ++c)
             stgAC->setItem(e, c, new QTableWidgetItem(cells.at(c)));
     }

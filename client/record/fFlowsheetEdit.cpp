@@ -233,7 +233,10 @@ void TFlowsheetEditArea::LoadEntry(int row) {
     FFlow.stgAC->setEnabled(false);
     const QString dateCell = CellText(FFlow.stgAC, row, 0);
     gbxEdit->setTitle(QStringLiteral("EDIT MODE - ") + dateCell);
-    const QDate date = ExternalDate(dateCell);
+    // The grid shows the date as the workstation writes dates.
+    QDate date = TWorkstationFormats::Instance().ParseShortDate(dateCell);
+    if (!date.isValid())
+        date = ExternalDate(dateCell);
     dtpEdit->setDate(date.isValid() ? date : TClock::Today());
     edtEditINR->setText(CellText(FFlow.stgAC, row, 1));
     edtPN->setText(CellText(FFlow.stgAC, row, 2));

@@ -3,6 +3,8 @@
 #include "fFieldEvents.h"
 #include "fHeader.h"
 #include "fOutsideLab.h"
+#include "mRecordDates.h"
+#include "uFormats.h"
 #include "uMessageBox.h"
 #include "uProgramState.h"
 #include "uShell.h"
@@ -159,7 +161,9 @@ void TNewEntryArea::ShowEntryPage() {
 void TNewEntryArea::btnNEntryClick() {
     lblNINRval->setText(wire::ToShown(FMain.Header().InrValue()));
     lblNidate->setText(FMain.Header().InrDate());
-    lblNdate->setText(S.VisitDate);
+    // Shown in the workstation's date format, as every date the user reads.
+    const QDate note = ExternalDate(S.VisitDate);
+    lblNdate->setText(note.isValid() ? TWorkstationFormats::Instance().FormatShortDate(note) : S.VisitDate);
     lblNTWDval->setText(FPeers.WeeklyMilligrams());
 }
 

@@ -21,6 +21,13 @@
 #include <mutex>
 
 namespace {
+// The users' sign-on times are kept as local times; "now" is the server's one clock
+// (which tests pin), read as the local wall-clock time it stands for.
+QDateTime SignonNow() {
+    const QDateTime n = recdate::Now();
+    return QDateTime(n.date(), n.time(), Qt::LocalTime);
+}
+
 // Session values of this group. A verify code that has expired leaves the user
 // half signed on: known, but with no UserId until "ZES CVC" succeeds.
 const QString kPendingChange = QStringLiteral("signon.pendingVerifyChange");
@@ -95,7 +102,7 @@ qint64 DefaultDivision(TCallContext& ctx, qint64 userId) {
 // The session is signed on only once everything the sign-on writes is on file:
 // a store failure leaves it as it was.
 void CompleteSignOn(TCallContext& ctx, qint64 userId) {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = SignonNow();
     const qint64 division = DefaultDivision(ctx, userId);
     RecordSuccessfulSignon(ctx.Store, userId, now);
     ctx.Session.UserId = userId;
@@ -165,7 +172,7 @@ QStringList AvCode(TCallContext& ctx) {
         DummyCheck(level, verify);
         return CodeReply(0, false, false, InvalidPairText(st));
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = SignonNow();
     if (!TakeCodeAttempt(st, user->Id, ECodeGuess::SignOn, now)) {
         DummyCheck(level, verify);
         return CodeReply(0, false, false, InvalidPairText(st));
@@ -221,7 +228,7 @@ QStringList ChangeVerify(TCallContext& ctx) {
     if (!user || user->Disabled)
         return Refuse(QStringLiteral("This account has been disabled."));
     // The old code is a guess like any other: counted, and locked on its own.
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = SignonNow();
     if (!TakeCodeAttempt(st, userId, ECodeGuess::VerifyChange, now))
         return Refuse(ChangeLockedText(st));
     if (!CheckVerifyCode(*user, oldCode)) {
@@ -363,7 +370,7 @@ QStringList EssoValidate(TCallContext& ctx) {
         return CodeReply(0, false, false, QStringLiteral("This identity is not yet linked to a Tolva user."));
     }
     const std::optional<TUserRow> user = FindUser(st, userId);
-    const QDateTime now = recdate::Now(); // the server's one clock, which tests pin
+    const QDateTime now = SignonNow();
     if (!user || user->Disabled)
         return CodeReply(0, true, false, QStringLiteral("This account has been disabled."));
     if (IsLockedOut(*user, now))

@@ -6,6 +6,7 @@
 #include "fFlowsheetEdit.h"
 #include "fMain.h"
 #include "uBrokerTestClient.h"
+#include "uFormats.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uScriptedSession.h"
@@ -145,7 +146,8 @@ private slots:
         o.Select(1);
         QVERIFY(!o.E->gbxEdit->isHidden());
         QVERIFY(!o.F->stgAC->isEnabled());
-        QCOMPARE(o.E->gbxEdit->title(), QStringLiteral("EDIT MODE - 05/01/2024"));
+        QCOMPARE(o.E->gbxEdit->title(),
+                 QStringLiteral("EDIT MODE - ") + TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 5, 1)));
         QCOMPARE(o.E->dtpEdit->date(), QDate(2024, 5, 1));
         QCOMPARE(o.E->edtEditINR->text(), QStringLiteral("2.2"));
         QCOMPARE(o.E->edtTWD->text(), QStringLiteral("35"));

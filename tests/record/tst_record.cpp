@@ -529,7 +529,7 @@ private slots:
         QVERIFY(f->stgAC->columnWidth(0) >
                 f->stgAC->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2024")));
         QCOMPARE(f->stgAC->rowCount(), 12); // one row per entry, none for the other result lines
-        QCOMPARE(Cell(f, 3, 0), QStringLiteral("03/01/2023"));
+        QCOMPARE(Cell(f, 3, 0), TWorkstationFormats::Instance().FormatShortDate(QDate(2023, 3, 1)));
         QCOMPARE(Cell(f, 3, 2), QStringLiteral("PHONE"));
         QCOMPARE(Cell(f, 3, 3), QStringLiteral("35"));
         QCOMPARE(Cell(f, 3, 4), QStringLiteral(" *"));

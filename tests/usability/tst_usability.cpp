@@ -5,6 +5,7 @@
 #include "fDosing.h"
 #include "fFlowsheet.h"
 #include "fHeader.h"
+#include "fHelpFile.h"
 #include "fInrChart.h"
 #include "fMain.h"
 #include "fNewEntry.h"
@@ -271,6 +272,38 @@ private slots:
         // One grid row per entry.
         QCOMPARE(w->FlowsheetArea->stgAC->rowCount(), int(w->State().FlowsheetLines.size()));
         VERIFY_BOXES(boxes);
+    }
+
+    // The user guide ships beside the built program, covers the program's parts and
+    // the demo's users, and Help > Contents opens it.
+    void helpOpensTheUserGuide() {
+        const QString built =
+            QStringLiteral(QT_TESTCASE_BUILDDIR "/../client/") + QLatin1String(DefaultHelpFile);
+        QFile guide(built);
+        QVERIFY2(guide.open(QIODevice::ReadOnly), qPrintable(built));
+        const QString text = QString::fromUtf8(guide.readAll());
+        for (const char* section : {"id=\"signon\"", "id=\"record\"", "id=\"visit\"", "id=\"complete\"",
+                                    "id=\"letters\"", "id=\"utilities\"", "id=\"demo\""})
+            QVERIFY2(text.contains(QLatin1String(section)), section);
+        for (const TDemoUser& u : DemoUsers())
+            for (const QString& part : {u.Name, u.Access, u.Verify, u.Esig})
+                QVERIFY2(text.contains(part), qPrintable(part));
+
+        QList<QUrl> opened;
+        SetHelpOpener([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        const QString before = ApplicationHelpFile();
+        SetApplicationHelpFile(QFileInfo(built).absoluteFilePath());
+        TMessageBoxScript boxes;
+        auto w = std::make_unique<TfrmVoviradudiror>(TfrmVoviradudiror::TStartup::Skip);
+        QObject::connect(w.get(), &TfrmVoviradudiror::helpRequested, ShowApplicationHelp);
+        w->mnuTessalineHelp->trigger();
+        VERIFY_BOXES(boxes);
+        SetHelpOpener({});
+        SetApplicationHelpFile(before);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(built).absoluteFilePath())});
     }
 
     // The record this window holds is not in the unlock list; another user's lock is,

@@ -7,7 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-speech-dev qt6-declarative-dev libgl-dev
   qt6-qpa-plugins libqt6svg6
   libsqlite3-dev sqlite3 libsodium-dev libbenchmark-dev
-  clang llvm libclang-rt-14-dev
+  clang llvm libclang-rt-14-dev clang-format
   openssh-server openssh-client
   xvfb xauth
   at-spi2-core dbus-daemon dbus-x11 python3-pyatspi gir1.2-atspi-2.0

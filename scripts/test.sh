@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
+#   0. every C++ file in the project's layout (clang-format);
 #   1. the full build (warnings are errors) and its CTest suite, headless;
 #   2. a patient letter printed through a real (private) CUPS queue, and the main
 #      window read through the accessibility bus as a screen reader reads it;
@@ -10,6 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
 bash scripts/install-deps.sh
+
+echo "== format"
+# Every C++ file keeps the project's layout (.clang-format); this fails on the first difference.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+  find common client server tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror
+fi
 
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALINE_WERROR=ON >/dev/null

@@ -1,5 +1,7 @@
 #include "fSignon.h"
 
+#include "uIntroText.h"
+
 #include "fSelDiv.h"
 #include "fSignonConfig.h"
 #include "fSignonMsg.h"
@@ -200,7 +202,7 @@ void TfrmSignon::showEvent(QShowEvent* event) {
     FShown = true;
     try {
         const QStringList intro = SignonCall(FBroker, QString::fromLatin1(rpc::IntroMsg));
-        introText->setHtml(intro.join(QStringLiteral("<br>")));
+        introText->setHtml(IntroNoticeHtml(intro));
     } catch (const ETessalineError&) {
         // The notice is informative; signing on works without it.
     }

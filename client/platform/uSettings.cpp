@@ -6,38 +6,49 @@
 
 namespace {
 
-// "Software\Org\A\B" opens the organisation's store with group "A/B"; a key outside
-// "Software\" stays whole as the group of the "Tolva" store.
-struct TKeyPath {
-    QString Organisation;
-    QString Group;
-};
-
-TKeyPath SplitKey(const QString& key) {
-    QStringList parts =
-        QString(key).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.size() >= 2 && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0) {
-        parts.removeFirst();
-        const QString org = parts.takeFirst();
-        return {org, parts.join(QLatin1Char('/'))};
-    }
-    return {QStringLiteral("Tolva"), parts.join(QLatin1Char('/'))};
-}
-
 std::unique_ptr<QSettings> Open(TSettingsRoot root, const QString& key) {
-    const TKeyPath path = SplitKey(key);
+    const TSettingsPlace place = SettingsPlace(root, key);
+#ifdef _WIN32
+    // The key by its full name: an organisation without an application name would
+    // open "Software\Tolva\OrganizationDefaults" instead.
+    auto s = std::make_unique<QSettings>(place.RegistryPath, QSettings::NativeFormat);
+#else
     auto s = std::make_unique<QSettings>(QSettings::NativeFormat,
                                          root == TSettingsRoot::Machine ? QSettings::SystemScope
                                                                         : QSettings::UserScope,
-                                         path.Organisation, QString());
+                                         place.Organisation, QString());
+    if (!place.Group.isEmpty())
+        s->beginGroup(place.Group);
+#endif
     // The user root must not show machine values: the two are read separately.
     s->setFallbacksEnabled(false);
-    if (!path.Group.isEmpty())
-        s->beginGroup(path.Group);
     return s;
 }
 
 } // namespace
+
+// "Software\Org\A\B" is the organisation's store with group "A/B"; a key outside
+// "Software\" stays whole as the group of the "Tolva" store.
+TSettingsPlace SettingsPlace(TSettingsRoot Root, const QString& Key) {
+    QStringList parts =
+        QString(Key).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    TSettingsPlace p;
+    p.RegistryPath = (Root == TSettingsRoot::Machine ? QStringLiteral("HKEY_LOCAL_MACHINE\\")
+                                                     : QStringLiteral("HKEY_CURRENT_USER\\")) +
+                     parts.join(QLatin1Char('\\'));
+    if (parts.size() >= 2 && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0) {
+        parts.removeFirst();
+        p.Organisation = parts.takeFirst();
+    } else {
+        p.Organisation = QStringLiteral("Tolva");
+        p.RegistryPath =
+            (Root == TSettingsRoot::Machine ? QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Tolva\\")
+                                            : QStringLiteral("HKEY_CURRENT_USER\\Software\\Tolva\\")) +
+            parts.join(QLatin1Char('\\'));
+    }
+    p.Group = parts.join(QLatin1Char('/'));
+    return p;
+}
 
 QString TSettings::ReadString(TSettingsRoot Root, const QString& Key, const QString& ValueName, bool* Found) {
     auto s = Open(Root, Key);

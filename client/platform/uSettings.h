@@ -8,6 +8,17 @@
 
 enum class TSettingsRoot { Machine, User };
 
+// Where a key is kept. On Windows the registry key of that very name under the
+// root's hive ("HKEY_LOCAL_MACHINE\Software\Tolva\Broker"); elsewhere the
+// organisation's settings file of the root's scope (~/.config/Tolva.conf,
+// /etc/xdg/Tolva.conf) and the group in it ("Broker/Servers").
+struct TSettingsPlace {
+    QString RegistryPath;
+    QString Organisation;
+    QString Group;
+};
+TSettingsPlace SettingsPlace(TSettingsRoot Root, const QString& Key);
+
 class TSettings {
 public:
     // The value's text; Found (when given) says whether the value exists.

@@ -138,6 +138,13 @@ private slots:
             << "35"
             << "5"
             << "Current Daily Dosing";
+        // A filed day that is no number reads as 0, without a box, and the totals are the filed ones.
+        QTest::newRow("a day no number")
+            << "3240101^2.5^x^^5^x^5|x|5|5|5|5|5" << 0 << QStringList{"1", "0", "1", "1", "1", "1", "1"}
+            << QStringList{"5", "0", "5", "5", "5", "5", "5"} << "6"
+            << "30"
+            << "5"
+            << "Current Daily Dosing";
         QTest::newRow("new patient") << "" << 1 << Seven("1") << Seven("5") << "7"
                                      << "35"
                                      << "5"

@@ -1,6 +1,7 @@
 // The sign-on order over a scripted broker: silent, token and dialog sign-on,
 // the division rules, the user information and the verify-code change rules.
 #include "uFakeSignonBroker.h"
+#include "uIntroText.h"
 #include "uMessageBoxScript.h"
 #include "uObscure.h"
 #include "uRoutines.h"
@@ -86,6 +87,28 @@ class TestSignon : public QObject {
     QTemporaryDir FSettings;
 
 private slots:
+    void introNotice_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("angle brackets are text")
+            << QStringList{"Press <Enter> to continue."} << "Press &lt;Enter&gt; to continue.";
+        QTest::newRow("lines") << QStringList{"one", "two & three"} << "one<br>two &amp; three";
+        QTest::newRow("web address, sentence's full stop left out")
+            << QStringList{"See https://tolva.invalid/help?a=1&b=2."}
+            << "See <a "
+               "href=\"https://tolva.invalid/help?a=1&amp;b=2\">https://tolva.invalid/help?a=1&amp;b=2</a>.";
+        QTest::newRow("www address") << QStringList{"www.tolva.invalid"}
+                                     << "<a href=\"https://www.tolva.invalid\">www.tolva.invalid</a>";
+        QTest::newRow("mail address") << QStringList{"Help: desk@tolva.invalid"}
+                                      << "Help: <a href=\"mailto:desk@tolva.invalid\">desk@tolva.invalid</a>";
+        QTest::newRow("markup is not obeyed") << QStringList{"<b>bold</b>"} << "&lt;b&gt;bold&lt;/b&gt;";
+    }
+    void introNotice() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, html);
+        QCOMPARE(IntroNoticeHtml(lines), html);
+    }
+
     void initTestCase() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, FSettings.path() + "/system");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FSettings.path() + "/user");

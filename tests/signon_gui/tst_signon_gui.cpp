@@ -46,7 +46,8 @@ QLineEdit* Edit(QWidget* w, const char* name) {
 // access "ANNA123", verify "VERIFY123"; "OLD12345" has expired; "LOCKED1" is refused.
 void ScriptServer(TFakeSignonBroker& b) {
     b.Answer(rpc::SignonSetup, {"TOLVA1", "VOL", "UCI", "dev", "5", "0", "TOLVA.LOCAL", "0"});
-    b.Answer(rpc::IntroMsg, {QStringLiteral("Welcome to <a href=\"https://tolva.invalid\">Tolva</a>.")});
+    b.Answer(rpc::IntroMsg, {QStringLiteral("Welcome to Tolva: https://tolva.invalid."),
+                             QStringLiteral("Press <Enter> to continue.")});
     b.Answer(rpc::AvCode, [](const TParams& p) -> QStringList {
         const QString plain = UnobscureText(p.At(0)->Value);
         if (plain == QLatin1String("ANNA123;VERIFY123"))
@@ -95,7 +96,11 @@ private slots:
         OnModal(QStringLiteral("frmSignon"), [&](QWidget* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Tolva Sign-on"));
             QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-            QVERIFY(w->findChild<QTextEdit*>("introText")->toPlainText().contains("Welcome to Tolva"));
+            // The server's lines as text, the address a link.
+            const auto* intro = w->findChild<QTextEdit*>("introText");
+            QCOMPARE(intro->toPlainText(),
+                     QStringLiteral("Welcome to Tolva: https://tolva.invalid.\nPress <Enter> to continue."));
+            QVERIFY(intro->toHtml().contains(QLatin1String("href=\"https://tolva.invalid\"")));
             QCOMPARE(Edit(w, "accessCode")->echoMode(), QLineEdit::Password);
             TDialogDriver::SetText(w, "accessCode", "anna123;verify123");
             QCOMPARE(Edit(w, "accessCode")->text(), QStringLiteral("ANNA123;VERIFY123")); // capitals

@@ -3,6 +3,8 @@
 // the rest go to QtTest. TESSALINE_TEST_LOCALE names the workstation locale.
 #include "uTestRegistry.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 
@@ -29,6 +31,17 @@ int main(int argc, char** argv) {
     // what the user sees and types follows it, what goes to the server never does.
     QLocale::setDefault(TestLocale());
     TWorkstationFormats::Instance().SetLocale(TestLocale());
+    // Every settings scope lives in a folder of this run: nothing a test writes
+    // reaches the machine's or the user's own settings, or outlives the run.
+    QTemporaryDir settings;
+    if (!settings.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the settings\n");
+        return 1;
+    }
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::SystemScope, settings.filePath(QStringLiteral("system")));
+        QSettings::setPath(format, QSettings::UserScope, settings.filePath(QStringLiteral("user")));
+    }
     const char* only = nullptr;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {

@@ -4,6 +4,7 @@
 #include "fClinicSettings.h"
 #include "fComplications.h"
 #include "fDosing.h"
+#include "fEncounter.h"
 #include "fHeader.h"
 #include "fMain.h"
 #include "fNewEntry.h"
@@ -537,6 +538,82 @@ private slots:
         QCOMPARE(t.w.State().HistoricalEntry, 0);
         QCOMPARE(Ctl<QLabel>(t.w, "lblINRval")->text(), QStringLiteral("2.5"));
         QCOMPARE(t.o.edtNewInr->text().isEmpty(), cancelAnswer == mb::IDYES);
+    }
+
+    // A result accepted, corrected and accepted again, then cancelled: the header
+    // goes back to the clinic's own INR, not to the first outside result.
+    void outsideAcceptedTwiceThenCancelled() {
+        TEntryWindow t;
+        t.Outside(QStringLiteral("3.1"), kToday);
+        t.o.btnINRClose->click();
+        QCOMPARE(t.w.Header().InrValue(), QStringLiteral("3.1"));
+        t.o.edtNewInr->setText(QStringLiteral("3.3"));
+        t.o.btnINRClose->click();
+        QCOMPARE(t.w.Header().InrValue(), QStringLiteral("3.3"));
+        TMessageBoxScript boxes;
+        boxes.Expect(QStringLiteral("Update Cancelled"), mb::IDYES);
+        t.o.btnCancelClick();
+        VERIFY_BOXES(boxes);
+        QVERIFY(!t.w.State().OutsideLabAccepted);
+        QCOMPARE(t.w.Header().InrValue(), QStringLiteral("2.5"));
+        QCOMPARE(t.w.Header().InrDay(), kToday.addDays(-1));
+        QCOMPARE(t.e.lblNINRval->text(), QStringLiteral("2.5"));
+    }
+
+    // The historical question answered Yes, then the outside data cancelled: the
+    // entry is the visit's own again, nothing of the past INR is left.
+    void historicalYesThenOutsideCancelled() {
+        TEntryWindow t;
+        t.Outside(QStringLiteral("3.4"), kToday.addDays(-10));
+        t.o.btnINRClose->click();
+        TMessageBoxScript boxes;
+        boxes.Expect(QStringLiteral("Past INR"), mb::IDOK);
+        t.o.btnYHx->click();
+        QCOMPARE(t.w.State().HistoricalEntry, 1);
+        QVERIFY(!t.btnTempSave->isEnabled());
+        boxes.Expect(QStringLiteral("Update Cancelled"), mb::IDYES);
+        t.o.btnCancelClick();
+        VERIFY_BOXES(boxes);
+        QCOMPARE(t.w.State().HistoricalEntry, 0);
+        QVERIFY(!t.w.State().OutsideLabAccepted);
+        QCOMPARE(Ctl<QLabel>(t.w, "lblLastINR")->text(), QStringLiteral("Last INR:"));
+        QCOMPARE(t.w.Header().InrValue(), QStringLiteral("2.5"));
+        QCOMPARE(t.w.Header().InrDay(), kToday.addDays(-1));
+        QVERIFY(t.btnTempSave->isEnabled());
+        QVERIFY(!t.ckbNone->isChecked());
+        QVERIFY(t.gbxQEV->isEnabled());
+    }
+
+    // A clinic whose parameters turn encounter filing off keeps it off whatever
+    // the historical question's answer and however the outside data end.
+    void historicalQuestionKeepsEncounterFilingOff_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes, then cancelled") << true;
+    }
+    void historicalQuestionKeepsEncounterFilingOff() {
+        QFETCH(bool, yes);
+        TEntryWindow t;
+        t.w.State().ClinicParameters.EncounterFilingEnabled = QStringLiteral("0");
+        t.w.Encounter->ApplyEncounterFiling(false);
+        QVERIFY(t.ckbNone->isChecked());
+        QVERIFY(!t.gbxQEV->isEnabled());
+        t.Outside(QStringLiteral("3.4"), kToday.addDays(-10));
+        t.o.btnINRClose->click();
+        TMessageBoxScript boxes;
+        if (yes) {
+            boxes.Expect(QStringLiteral("Past INR"), mb::IDOK);
+            t.o.btnYHx->click();
+            boxes.Expect(QStringLiteral("Update Cancelled"), mb::IDYES);
+            t.o.btnCancelClick();
+        } else {
+            boxes.Expect(QStringLiteral("Update Cancelled"), mb::IDYES);
+            t.o.btnNHx->click();
+        }
+        VERIFY_BOXES(boxes);
+        QVERIFY(t.ckbNone->isChecked());
+        QVERIFY(!t.gbxQEV->isEnabled());
+        QCOMPARE(t.w.State().HistoricalEntry, 0);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "fFieldEvents.h"
 #include "fHeader.h"
 #include "fOutsideLab.h"
+#include "uFormats.h"
 #include "uMessageBox.h"
 #include "uProgramState.h"
 #include "uShell.h"
@@ -159,7 +160,9 @@ void TNewEntryArea::ShowEntryPage() {
 void TNewEntryArea::btnNEntryClick() {
     lblNINRval->setText(wire::ToShown(FMain.Header().InrValue()));
     lblNidate->setText(FMain.Header().InrDate());
-    lblNdate->setText(S.VisitDate);
+    // The server's today as the workstation shows dates.
+    const QDate visit = wire::ReadDate(S.VisitDate);
+    lblNdate->setText(visit.isValid() ? TWorkstationFormats::Instance().FormatShortDate(visit) : S.VisitDate);
     lblNTWDval->setText(FPeers.WeeklyMilligrams());
 }
 

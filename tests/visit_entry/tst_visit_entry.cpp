@@ -191,7 +191,7 @@ private slots:
         t.w.btnNEntryClick();
         QCOMPARE(t.e.lblNINRval->text(), QStringLiteral("2.5"));
         QCOMPARE(t.e.lblNidate->text(), Short(kToday.addDays(-1)));
-        QCOMPARE(t.e.lblNdate->text(), QStringLiteral("03/15/24"));
+        QCOMPARE(t.e.lblNdate->text(), Short(QDate(2024, 3, 15)));
         QCOMPARE(t.e.lblNTWDval->text(), t.w.Dosing->edtTotM->text());
     }
 

@@ -2,10 +2,8 @@
 
 #include "fAccess.h"
 #include "fHeader.h"
-#include "mAcRecord.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "fQWControls.h"
+#include "mAcRecord.h"
 #include "mClinicPrefs.h"
 #include "mGoalStats.h"
 #include "mRecordDates.h"
@@ -15,6 +13,9 @@
 #include "uExceptions.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
+#include "uProgramState.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -193,8 +194,8 @@ void TDemGoals::ShowRate() {
 }
 
 void TDemGoals::ColourLastInr() {
-    const TInrColour colour =
-        ::ColourLastInr(FMain.Header().InrValue(), FMain.Header().GoalText(), GoalLow, GoalHigh);
+    const TInrColour colour = ::ColourLastInr(FMain.Header().InrValue(),
+                                              wire::FromTyped(FMain.Header().GoalText()), GoalLow, GoalHigh);
     if (colour == TInrColour::Unchanged)
         return;
     const bool inGoal = colour == TInrColour::InGoal;
@@ -287,8 +288,8 @@ QStringList TDemGoals::ReminderLines() const {
 }
 
 void TDemGoals::ToggleVisible() {
-    for (QWidget* w : {static_cast<QWidget*>(btnRemind), static_cast<QWidget*>(gbxPC),
-                       static_cast<QWidget*>(gbxShow)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(btnRemind), static_cast<QWidget*>(gbxPC), static_cast<QWidget*>(gbxShow)})
         w->setVisible(w->isHidden());
 }
 

@@ -277,7 +277,8 @@ public:
     }
     QString IndicationText() const override { return W.FHeader->IndicationText(); }
     void FocusIndication() override { W.FHeader->IndicationBox()->setFocus(); }
-    QString GoalText() const override { return W.FHeader->GoalText(); }
+    // A range typed into the goal box is in the workstation's form; it is filed in the server's.
+    QString GoalText() const override { return wire::FromTyped(W.FHeader->GoalText()); }
     bool Icd10Active() const override { return W.ClinicSettings->ICD10Active(); }
     TVisitTypeChoice VisitTypeChoice() const override {
         const TEncounterArea& e = *W.Encounter;

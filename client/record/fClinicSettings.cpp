@@ -316,11 +316,16 @@ void TClinicSettings::LoadIndications() {
     }
     QScopedValueRollback<bool> guard(FLoading, true);
     TQWComboBox* indic = Main.Header().IndicationBox();
-    // A clinic chosen later keeps the indication already chosen when its list has it.
+    // A clinic chosen later keeps the indication already chosen; one its list lacks
+    // (on file from before, or found through "Other") joins the list rather than
+    // be filed as empty.
     const QString chosen = indic->ItemIndex() >= 0 ? indic->ItemLine(indic->ItemIndex()) : QString();
-    indic->SetItems(list.Items);
+    QStringList items = list.Items;
+    if (!chosen.isEmpty() && Piece(chosen, 1) != kOther && !items.contains(chosen))
+        items = AddIndicationSorted(items, chosen);
+    indic->SetItems(items);
     if (!chosen.isEmpty())
-        indic->SetItemIndex(int(list.Items.indexOf(chosen)));
+        indic->SetItemIndex(int(items.indexOf(chosen)));
 }
 
 // ---- clinic ----

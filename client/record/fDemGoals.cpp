@@ -2,11 +2,9 @@
 
 #include "fAccess.h"
 #include "fHeader.h"
-#include "mAcRecord.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "fQWControls.h"
 #include "fTtrPanel.h"
+#include "mAcRecord.h"
 #include "mClinicPrefs.h"
 #include "mGoalStats.h"
 #include "mRecordDates.h"
@@ -16,6 +14,9 @@
 #include "uExceptions.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
+#include "uProgramState.h"
+#include "uShell.h"
+#include "uWireFormats.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -196,8 +197,8 @@ void TDemGoals::ShowRate() {
 }
 
 void TDemGoals::ColourLastInr() {
-    const TInrColour colour =
-        ::ColourLastInr(FMain.Header().InrValue(), FMain.Header().GoalText(), GoalLow, GoalHigh);
+    const TInrColour colour = ::ColourLastInr(FMain.Header().InrValue(),
+                                              wire::FromTyped(FMain.Header().GoalText()), GoalLow, GoalHigh);
     if (colour == TInrColour::Unchanged)
         return;
     const bool inGoal = colour == TInrColour::InGoal;
@@ -290,8 +291,8 @@ QStringList TDemGoals::ReminderLines() const {
 }
 
 void TDemGoals::ToggleVisible() {
-    for (QWidget* w : {static_cast<QWidget*>(btnRemind), static_cast<QWidget*>(gbxPC),
-                       static_cast<QWidget*>(gbxShow)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(btnRemind), static_cast<QWidget*>(gbxPC), static_cast<QWidget*>(gbxShow)})
         w->setVisible(w->isHidden());
 }
 

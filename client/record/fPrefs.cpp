@@ -500,7 +500,7 @@ TAddTopData TPrefsArea::AddTopData() {
     FPeers.ComposeNextDrawText();
     TAddTopData d;
     d.PatientId = S.PatientId;
-    d.Goal = Main.Header().GoalText();
+    d.Goal = wire::FromTyped(Main.Header().GoalText());
     d.Indication = Main.Header().IndicationText();
     d.IcdCode = FPeers.DiagnosisCode();
     d.NextDrawText = S.NextDrawText;

@@ -161,9 +161,9 @@ void TNewEntryArea::ShowEntryPage() {
 void TNewEntryArea::btnNEntryClick() {
     lblNINRval->setText(wire::ToShown(FMain.Header().InrValue()));
     lblNidate->setText(FMain.Header().InrDate());
-    // Shown in the workstation's date format, as every date the user reads.
-    const QDate note = ExternalDate(S.VisitDate);
-    lblNdate->setText(note.isValid() ? TWorkstationFormats::Instance().FormatShortDate(note) : S.VisitDate);
+    // The server's today as the workstation shows dates.
+    const QDate visit = wire::ReadDate(S.VisitDate);
+    lblNdate->setText(visit.isValid() ? TWorkstationFormats::Instance().FormatShortDate(visit) : S.VisitDate);
     lblNTWDval->setText(FPeers.WeeklyMilligrams());
 }
 

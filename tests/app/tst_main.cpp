@@ -469,8 +469,8 @@ private slots:
         QCOMPARE(w.NewEntry->lblNINRval->text(), wire::ToShown(QStringLiteral("2.5")));
         QCOMPARE(w.NewEntry->lblNidate->text(),
                  TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 3, 1)));
-        // The visit date as the workstation writes dates.
-        QCOMPARE(w.NewEntry->lblNdate->text(), TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 3, 14)));
+        QCOMPARE(w.NewEntry->lblNdate->text(),
+                 TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 3, 14)));
         QCOMPARE(w.NewEntry->lblNTWDval->text(), QStringLiteral("35"));
         QCOMPARE(Ctl<TPageControl>(w, "pcInfo")->currentWidget(),
                  outsideLab ? w.Page(TPage::OutsideLab) : w.Page(TPage::NewEntry));

@@ -269,6 +269,28 @@ private slots:
         w->close();
     }
 
+    // An indication the clinic's list lacks (found through "Other" at an earlier
+    // visit) loads as it is and is filed back unchanged.
+    void indicationOutsideTheListSurvives() {
+        const qint64 patient = FPatients.value(kEdited);
+        {
+            TStore store(FServer->DbPath());
+            OnFile([](TAcRecord& r) {
+                r.IndicationText = QStringLiteral("Left ventricular thrombus");
+                r.IndicationCode = QStringLiteral("I51.3");
+            })(store, patient);
+        }
+        const QStringList before = Probe().Snapshot(patient);
+        TMessageBoxScript script;
+        script.Allow(QStringLiteral("Bad Address Indicator"));
+        auto w = Open(patient);
+        VERIFY_BOXES(script);
+        QCOMPARE(w->Header().IndicationText(), QStringLiteral("Left ventricular thrombus"));
+        QCOMPARE(w->ClinicSettings->DiagnosisCode(), QStringLiteral("I51.3"));
+        SaveAndExit(*w);
+        QCOMPARE(Probe().Snapshot(patient), before);
+    }
+
     void singleEdit_data() {
         QTest::addColumn<int>("edit");
         for (int i = 0; i < Edits().size(); ++i)

@@ -224,6 +224,30 @@ private slots:
         QCOMPARE(tablets, 1);
     }
 
+    // An indication the new clinic's list lacks (found through "Other", or on file
+    // from before) stays chosen when another clinic is picked.
+    void clinicChoiceKeepsAnIndicationOutsideTheList() {
+        TPrefsEnvironment env;
+        env.Reply(rpc::GetClinicParams, ClinicAnswer());
+        env.Reply(rpc::Indications, {"DVT^I82.40"});
+        env.Reply(rpc::ApptMatch, {"3240613.1"});
+        TfrmVoviradudiror w(TfrmVoviradudiror::TStartup::Skip);
+        TProgramState& s = w.State();
+        s.PatientId = QStringLiteral("77");
+        s.HomeClinic = QStringLiteral("WEST");
+        s.EncounterDateTime = QStringLiteral("3240612.09");
+        TQWComboBox* indic = w.Header().IndicationBox();
+        indic->SetItems({"Atrial fibrillation^I48.91", "Heparin-induced thrombocytopenia^D75.82", "Other"});
+        indic->SetItemIndex(1);
+        w.Header().ClinicBox()->SetItems({"11^WEST", "12^EAST"});
+        TMessageBoxScript boxes;
+        emit w.Header().ClinicBox()->activated(1);
+        VERIFY_BOXES(boxes);
+        QCOMPARE(indic->Items(),
+                 (QStringList{"DVT^I82.40", "Heparin-induced thrombocytopenia^D75.82", "Other"}));
+        QCOMPARE(w.Header().IndicationText(), QStringLiteral("Heparin-induced thrombocytopenia"));
+    }
+
     void otherGoalRange_data() {
         QTest::addColumn<QString>("low");
         QTest::addColumn<QString>("high");

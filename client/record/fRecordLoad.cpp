@@ -10,6 +10,7 @@
 #include "uCallLayer.h"
 #include "uClock.h"
 #include "uExceptions.h"
+#include "uFormats.h"
 #include "uHelpers.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
@@ -127,6 +128,15 @@ bool TRecordArea::eventFilter(QObject* watched, QEvent* e) {
     return QObject::eventFilter(watched, e);
 }
 
+namespace {
+// A date from the record as the workstation writes dates (the header shows it so, as
+// it does a date the user enters); a text that is no date stays as it is.
+QString ShownDate(const QString& text) {
+    const QDate d = ExternalDate(text);
+    return d.isValid() ? TWorkstationFormats::Instance().FormatShortDate(d) : text;
+}
+} // namespace
+
 // ---- patient check ----
 
 bool TRecordArea::CheckPatient() {
@@ -177,7 +187,7 @@ void TRecordArea::LoadFirstHalf() {
         chrtINR->AddInrPoint(Piece(inrs.at(i), 1), Piece(inrs.at(i), 4), Piece(inrs.at(i), 3), false);
     const QString newest = inrs.value(0);
     FMain.Header().SetInrValue(Piece(newest, 1));
-    FMain.Header().SetInrDate(Piece(newest, 3));
+    FMain.Header().SetInrDate(ShownDate(Piece(newest, 3)));
 
     const QString adr = CallRemoteString(QString::fromLatin1(rpc::PtAddress), {id});
     const TPatientAddress a = ParsePatientAddress(adr);
@@ -415,14 +425,14 @@ void TRecordArea::LoadLettersAndOutsideInrs() {
     s.OutsideInrDate = DateSerial(date);
     THeader& h = FMain.Header();
     if (h.InrDate().isEmpty()) {
-        h.SetInrDate(dateText);
+        h.SetInrDate(ShownDate(dateText));
         h.SetInrValue(value);
         return;
     }
     s.LastInrSource = CompareInrDays(ExternalDate(h.InrDate()), DateTimeFromSerial(s.OutsideInrDate).date());
     if (s.LastInrSource == 2) {
         h.SetInrValue(value);
-        h.SetInrDate(dateText);
+        h.SetInrDate(ShownDate(dateText));
     }
 }
 

@@ -2,23 +2,24 @@
 // tolvad on the demo database: what each kind of patient shows at start-up, the
 // record lock taken and released, and what Save/Exit and "Exit Now?" file, seen
 // through a fresh window and in the store.
-#include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
-#include "fDosing.h"
-#include "fHeader.h"
 #include "fClinicSettings.h"
-#include "uControlAccess.h"
+#include "fComplications.h"
 #include "fDemGoals.h"
+#include "fDosing.h"
 #include "fFlowsheet.h"
+#include "fHeader.h"
 #include "fInrChart.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fPrefs.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
+#include "mRecordDates.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
+#include "uControlAccess.h"
 #include "uDemo.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
@@ -179,8 +180,7 @@ private slots:
         const QList<TFiledInr> inrs = probe.Inrs(patient);
         QVERIFY(!inrs.isEmpty());
         QCOMPARE(Ctl<QLabel>(*w, "lblINRval")->text(), inrs.first().ValueText);
-        QVERIFY(Ctl<QLabel>(*w, "lblINRdt")->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yy"))) ||
-                Ctl<QLabel>(*w, "lblINRdt")->text().contains(inrs.first().Collected.toString(QStringLiteral("MM/dd/yyyy"))));
+        QCOMPARE(ExternalDate(Ctl<QLabel>(*w, "lblINRdt")->text()), inrs.first().Collected.date());
 
         // The flowsheet: one grid row per entry, in entry order, the rows under
         // the last one empty; showing the tab selects the last entry.

@@ -4,21 +4,22 @@
 // the new-patient layout, the outside INRs and the history grid.
 #include "fClinicSettings.h"
 #include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
 #include "fDosing.h"
-#include "fHeader.h"
 #include "fFlowsheet.h"
-#include "uControlAccess.h"
+#include "fHeader.h"
 #include "fInrChart.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
 #include "mAcRecord.h"
+#include "mRecordDates.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uClock.h"
+#include "uControlAccess.h"
 #include "uMessageBoxScript.h"
 #include "uRoutines.h"
 #include "uScriptedServer.h"
@@ -185,7 +186,8 @@ private slots:
         QCOMPARE(r->lblHCT->text(), QStringLiteral("12.1"));
         QCOMPARE(r->lblHCTdate->text(), QStringLiteral("05/20/2024"));
         QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), QStringLiteral("2.4"));
-        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(), QStringLiteral("05/29/2024"));
+        // Shown in the workstation's short date (en-US in the tests).
+        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(), QStringLiteral("5/29/2024"));
         // Oldest first on the chart; the ">" result keeps its prefix in the mark.
         QCOMPARE(r->chrtINR->Data().Points().size(), 3);
         QCOMPARE(r->chrtINR->serINRGetMarkText(0), QStringLiteral(">8.0"));
@@ -450,7 +452,7 @@ private slots:
         w.RecordArea->LoadLettersAndOutsideInrs();
         VERIFY_BOXES(boxes);
         QCOMPARE(Ctl<QLabel>(w, "lblINRval")->text(), value);
-        QCOMPARE(Ctl<QLabel>(w, "lblINRdt")->text(), date);
+        QCOMPARE(ExternalDate(Ctl<QLabel>(w, "lblINRdt")->text()), ExternalDate(date));
         QCOMPARE(w.State().LastInrSource, source);
     }
 

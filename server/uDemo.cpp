@@ -635,14 +635,14 @@ QString DemoIntro() {
         QString()};
     for (const TDemoUser& u : DemoUsers()) {
         lines << u.Name + QStringLiteral(" (") + u.Title.toLower() + QStringLiteral(")");
-        lines << QStringLiteral("    Access code: ") + u.Access + QStringLiteral("   Verify code: ") +
-                     u.Verify + QStringLiteral("   Electronic signature: ") + u.Esig;
-        lines << QStringLiteral("    Shows: ") + u.Shows;
+        lines << QStringLiteral("access code ") + u.Access + QStringLiteral(", verify code ") + u.Verify +
+                     QStringLiteral(", electronic signature ") + u.Esig;
+        lines << QStringLiteral("shows: ") + u.Shows;
+        lines << QString();
     }
-    lines << QString()
-          << QStringLiteral(
-                 "These codes are published with the program: change them, or do not use the demo, "
-                 "wherever real patients are seen.");
+    lines << QStringLiteral(
+        "These codes are published with the program: change them, or do not use the demo, "
+        "wherever real patients are seen.");
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -121,7 +121,9 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 }
 
 QPalette WithReadableDisabledText(QPalette palette) {
-    constexpr double kWanted = 4.5;
+    // 4.5:1 is the least for body text; thin glyphs drawn with anti-aliasing come out
+    // lighter than their colour, so aim higher. The grey background still says "disabled".
+    constexpr double kWanted = 7.0;
     const QPalette::ColorGroup g = QPalette::Disabled;
     // Besides the palette's own backgrounds, the light grey the program paints
     // read-only fields with and the yellow of the flowsheet's edit mode.

@@ -29,7 +29,7 @@ void SetAccessibleName(QWidget* widget, const QString& name);
 // The contrast ratio of two colours (1 to 21), as accessibility guidelines measure it.
 double ContrastRatio(const QColor& a, const QColor& b);
 // The palette with the texts of disabled controls darkened (on a dark palette:
-// lightened) until they reach 4.5:1 against the backgrounds they are drawn on: a
+// lightened) until they reach 7:1 against the backgrounds they are drawn on: a
 // disabled field stays recognisably disabled and still readable.
 QPalette WithReadableDisabledText(QPalette palette);
 

@@ -306,8 +306,8 @@ void TInrChart::PlaceOverlay() {
         FMarks[i]->setPos(at.x() - r.width() / 2, at.y() - kMarker - r.height());
     }
     // Every point keeps its square; a value mark is drawn only where it covers no
-    // other. The newest value and the values farthest from the goal go first, as
-    // they matter most; hovering any point shows its value and date.
+    // other mark and no other point's square. The newest value and the values farthest from the goal go
+    // first, as they matter most; hovering any point shows its value and date.
     const double middle = FGoalLow < FGoalHigh ? (FGoalLow + FGoalHigh) / 2 : 2.5;
     QVector<int> order(n);
     for (int i = 0; i < n; ++i)
@@ -317,6 +317,9 @@ void TInrChart::PlaceOverlay() {
             return a == n - 1;
         return qAbs(xy.at(a).y() - middle) > qAbs(xy.at(b).y() - middle);
     });
+    QVector<QRectF> squares(n);
+    for (int i = 0; i < n; ++i)
+        squares[i] = FMarkers[i]->mapRectToParent(FMarkers[i]->rect());
     QVector<QRectF> taken;
     for (int i : order) {
         const QRectF r = FMarks[i]->mapRectToParent(FMarks[i]->boundingRect()).adjusted(-1, 0, 1, 0);
@@ -326,6 +329,10 @@ void TInrChart::PlaceOverlay() {
                 free = false;
                 break;
             }
+        // The newest value is always marked.
+        for (int j = 0; free && i != n - 1 && j < n; ++j)
+            if (j != i && squares.at(j).intersects(r))
+                free = false;
         FMarks[i]->setVisible(free);
         if (free)
             taken << r;

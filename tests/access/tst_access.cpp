@@ -2,8 +2,10 @@
 #include "uTestRegistry.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +39,23 @@ private slots:
         // Enabled colours are left as they were.
         QCOMPARE(p.color(QPalette::Active, QPalette::Text), before.color(QPalette::Active, QPalette::Text));
         delete s;
+    }
+
+    // What is drawn: a disabled edit's text, with the program's palette.
+    void disabledEditIsDrawnReadable() {
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(WithReadableDisabledText(QApplication::style()->standardPalette()));
+        QLineEdit e(QStringLiteral("8888"));
+        e.setEnabled(false);
+        e.resize(80, 24);
+        const QImage img = e.grab().toImage();
+        QApplication::setPalette(before);
+        const QColor back = img.pixelColor(img.width() - 4, img.height() / 2);
+        double best = 1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 4; x < img.width() / 2; ++x)
+                best = qMax(best, ContrastRatio(img.pixelColor(x, y), back));
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
     }
 
     void contrastRatios() {

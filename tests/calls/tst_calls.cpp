@@ -231,9 +231,13 @@ private slots:
         const QStringList r = LastRecord();
         QCOMPARE(r.size(), 11);
         QCOMPARE(r[0], QStringLiteral("ZZ ECHO"));
-        QVERIFY2(r[1].startsWith(QStringLiteral("Ran at:2:05:07.123 PM\r\nRun time:00:00:")),
+        // The time of day in the workstation's long time format, milliseconds after the seconds.
+        const QString ran = r[1].section(QStringLiteral("\r\n"), 0, 0);
+        QVERIFY2(ran.startsWith(QStringLiteral("Ran at:")) && ran.contains(QStringLiteral("05:07.123")),
                  qPrintable(r[1]));
-        QCOMPARE(r[1].size(), QStringLiteral("Ran at:2:05:07.123 PM\r\nRun time:00:00:00.000").size());
+        QVERIFY2(r[1].section(QStringLiteral("\r\n"), 1).startsWith(QStringLiteral("Run time:00:00:")),
+                 qPrintable(r[1]));
+        QCOMPARE(r[1].section(QStringLiteral("\r\n"), 1).size(), QStringLiteral("Run time:00:00:00.000").size());
         QCOMPARE(r.mid(2, 4), (QStringList{QStringLiteral(" "), kParams, QStringLiteral("literal\tA"),
                                            QStringLiteral("list\t")}));
         QCOMPARE(r[6], QStringLiteral("\t(1)=a"));
@@ -242,7 +246,7 @@ private slots:
 
         TClock::SetFixed(QDateTime(QDate(2024, 3, 14), QTime(0, 30, 0, 5)));
         CallRemote(QStringLiteral("ZZ ECHO"));
-        QVERIFY(LastRecord()[1].startsWith(QStringLiteral("Ran at:12:30:00.005 AM\r\n")));
+        QVERIFY(LastRecord()[1].section(QStringLiteral("\r\n"), 0, 0).contains(QStringLiteral("30:00.005")));
         QCOMPARE(LastRecord()[3], kParams);
         QCOMPARE(LastRecord()[4], QStringLiteral(" ")); // no parameter lines
     }

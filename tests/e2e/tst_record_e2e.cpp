@@ -16,6 +16,7 @@
 #include "fPrefs.h"
 #include "fQWControls.h"
 #include "fRecordLoad.h"
+#include "mRecordDates.h"
 #include "rRoutines.h"
 #include "uBroker.h"
 #include "uCallLayer.h"

@@ -15,6 +15,7 @@
 #include "fQWControls.h"
 #include "fRecordLoad.h"
 #include "mAcRecord.h"
+#include "mRecordDates.h"
 #include "uBroker.h"
 #include "uCallLayer.h"
 #include "uClock.h"

@@ -24,9 +24,11 @@
 #include "uTolvadInProcess.h"
 
 #include <QAccessible>
+#include <QChart>
 #include <QCheckBox>
 #include <QGraphicsSimpleTextItem>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -268,6 +270,11 @@ private slots:
         QVERIFY(hidden > 0);
         QVERIFY(chart->MarkShown(points - 1));
         QVERIFY(chart->GoalLow() < chart->GoalHigh());
+        // Hovering the newest point finds it (its value and date are then the tooltip).
+        const QPointF last = chart->Chart()->mapToPosition(chart->serINR->points().last(), chart->serINR);
+        const QPoint at = chart->mapFromScene(chart->Chart()->mapToScene(last));
+        QCOMPARE(chart->PointAt(at), points - 1);
+        QCOMPARE(chart->PointAt(at + QPoint(0, 40)), -1);
 
         // One grid row per entry.
         QCOMPARE(w->FlowsheetArea->stgAC->rowCount(), int(w->State().FlowsheetLines.size()));

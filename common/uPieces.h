@@ -5,7 +5,9 @@
 
 // Field PieceNum of Text (0 or less counts as 1); Text is read only up to its first #0.
 QString Piece(const QString& Text, QChar Delim, int PieceNum);
-inline QString Piece(const QString& Text, int PieceNum) { return Piece(Text, QLatin1Char('^'), PieceNum); }
+inline QString Piece(const QString& Text, int PieceNum) {
+    return Piece(Text, QLatin1Char('^'), PieceNum);
+}
 // Fields FirstNum..LastNum joined by Delim; missing fields are empty.
 QString Pieces(const QString& Text, QChar Delim, int FirstNum, int LastNum);
 // Replaces field PieceNum, lengthening the record with empty fields as needed.

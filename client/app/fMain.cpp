@@ -403,8 +403,9 @@ void TfrmVoviradudiror::WireAreas() {
         else if (page == TPage::NewEntry)
             Dosing->UpdateDoseAdvice(FHeader->InrValue(), FHeader->GoalText(), FState.NewPatient == 1);
     });
-    connect(this, &TfrmVoviradudiror::entryRefreshed, this,
-            [this] { Dosing->UpdateDoseAdvice(FHeader->InrValue(), FHeader->GoalText(), FState.NewPatient == 1); });
+    connect(this, &TfrmVoviradudiror::entryRefreshed, this, [this] {
+        Dosing->UpdateDoseAdvice(FHeader->InrValue(), FHeader->GoalText(), FState.NewPatient == 1);
+    });
     connect(this, &TfrmVoviradudiror::pageLeft, this, [this](TPage page) {
         if (page == TPage::Flowsheet)
             FlowsheetArea->tsFlowExit();

@@ -21,27 +21,42 @@ QPointer<QWidget>& FontSource() {
 
 QMessageBox::StandardButton StandardFor(int code) {
     switch (code) {
-    case mb::IDOK: return QMessageBox::Ok;
-    case mb::IDCANCEL: return QMessageBox::Cancel;
-    case mb::IDABORT: return QMessageBox::Abort;
-    case mb::IDRETRY: return QMessageBox::Retry;
-    case mb::IDIGNORE: return QMessageBox::Ignore;
-    case mb::IDYES: return QMessageBox::Yes;
-    case mb::IDNO: return QMessageBox::No;
+    case mb::IDOK:
+        return QMessageBox::Ok;
+    case mb::IDCANCEL:
+        return QMessageBox::Cancel;
+    case mb::IDABORT:
+        return QMessageBox::Abort;
+    case mb::IDRETRY:
+        return QMessageBox::Retry;
+    case mb::IDIGNORE:
+        return QMessageBox::Ignore;
+    case mb::IDYES:
+        return QMessageBox::Yes;
+    case mb::IDNO:
+        return QMessageBox::No;
     }
     return QMessageBox::NoButton;
 }
 
 int CodeFor(QMessageBox::StandardButton b) {
     switch (b) {
-    case QMessageBox::Ok: return mb::IDOK;
-    case QMessageBox::Cancel: return mb::IDCANCEL;
-    case QMessageBox::Abort: return mb::IDABORT;
-    case QMessageBox::Retry: return mb::IDRETRY;
-    case QMessageBox::Ignore: return mb::IDIGNORE;
-    case QMessageBox::Yes: return mb::IDYES;
-    case QMessageBox::No: return mb::IDNO;
-    default: return mb::IDCANCEL;
+    case QMessageBox::Ok:
+        return mb::IDOK;
+    case QMessageBox::Cancel:
+        return mb::IDCANCEL;
+    case QMessageBox::Abort:
+        return mb::IDABORT;
+    case QMessageBox::Retry:
+        return mb::IDRETRY;
+    case QMessageBox::Ignore:
+        return mb::IDIGNORE;
+    case QMessageBox::Yes:
+        return mb::IDYES;
+    case QMessageBox::No:
+        return mb::IDNO;
+    default:
+        return mb::IDCANCEL;
     }
 }
 
@@ -94,11 +109,21 @@ int ShowWidgetBox(const QString& text, const QString& caption, int flags) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
     switch (layout.BoxIcon) {
-    case mb::Icon::Error: box.setIcon(QMessageBox::Critical); break;
-    case mb::Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case mb::Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case mb::Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case mb::Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case mb::Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case mb::Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case mb::Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case mb::Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case mb::Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     QMessageBox::StandardButtons buttons;
     for (int code : layout.Buttons)
@@ -136,6 +161,10 @@ int ShowWidgetBox(const QString& text, const QString& caption, int flags) {
 }
 } // namespace
 
-void InstallWidgetMessageBox() { SetMessageBoxHandler(ShowWidgetBox); }
+void InstallWidgetMessageBox() {
+    SetMessageBoxHandler(ShowWidgetBox);
+}
 
-void SetMessageBoxFontSource(QWidget* mainWindow) { FontSource() = mainWindow; }
+void SetMessageBoxFontSource(QWidget* mainWindow) {
+    FontSource() = mainWindow;
+}

@@ -40,11 +40,21 @@ TBoxLayout LayoutForFlags(int flags) {
         break;
     }
     switch ((flags >> 4) & 15) {
-    case 1: l.BoxIcon = Icon::Error; break;
-    case 2: l.BoxIcon = Icon::Question; break;
-    case 3: l.BoxIcon = Icon::Warning; break;
-    case 4: l.BoxIcon = Icon::Information; break;
-    default: l.BoxIcon = Icon::None; break;
+    case 1:
+        l.BoxIcon = Icon::Error;
+        break;
+    case 2:
+        l.BoxIcon = Icon::Question;
+        break;
+    case 3:
+        l.BoxIcon = Icon::Warning;
+        break;
+    case 4:
+        l.BoxIcon = Icon::Information;
+        break;
+    default:
+        l.BoxIcon = Icon::None;
+        break;
     }
     return l;
 }
@@ -82,4 +92,3 @@ void ShowApplicationError(const std::exception& e) {
                                                                         : QCoreApplication::applicationName();
     ShowMessageBox(text, title, mb::OK | mb::IconError);
 }
-

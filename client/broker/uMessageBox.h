@@ -11,9 +11,18 @@
 
 namespace mb {
 enum Flags : int {
-    OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5,
-    IconError = 16, IconQuestion = 32, IconWarning = 48, IconInformation = 64,
-    DefButton2 = 256, DefButton3 = 512,
+    OK = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+    IconError = 16,
+    IconQuestion = 32,
+    IconWarning = 48,
+    IconInformation = 64,
+    DefButton2 = 256,
+    DefButton3 = 512,
 };
 enum Result : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -21,7 +30,7 @@ enum class Icon { None, Error, Question, Warning, Information };
 
 // What the flags ask for, independent of any widget set.
 struct TBoxLayout {
-    QList<int> Buttons;   // result codes in display order; empty for "no standard buttons"
+    QList<int> Buttons;    // result codes in display order; empty for "no standard buttons"
     int DefaultButton = 0; // result code of the default button, 0 for none
     Icon BoxIcon = Icon::None;
 };

@@ -6,26 +6,40 @@
 
 char ParamTypeDigit(TParamType t) {
     switch (t) {
-    case TParamType::literal: return '0';
-    case TParamType::reference: return '1';
-    case TParamType::list: return '2';
-    case TParamType::global: return '3';
-    case TParamType::empty: return '4';
-    case TParamType::stream: return '5';
-    case TParamType::undefined: break;
+    case TParamType::literal:
+        return '0';
+    case TParamType::reference:
+        return '1';
+    case TParamType::list:
+        return '2';
+    case TParamType::global:
+        return '3';
+    case TParamType::empty:
+        return '4';
+    case TParamType::stream:
+        return '5';
+    case TParamType::undefined:
+        break;
     }
     return 0;
 }
 
 QString ParamTypeName(TParamType t) {
     switch (t) {
-    case TParamType::literal: return QStringLiteral("literal");
-    case TParamType::reference: return QStringLiteral("reference");
-    case TParamType::list: return QStringLiteral("list");
-    case TParamType::global: return QStringLiteral("global");
-    case TParamType::empty: return QStringLiteral("empty");
-    case TParamType::stream: return QStringLiteral("stream");
-    case TParamType::undefined: return QStringLiteral("undefined");
+    case TParamType::literal:
+        return QStringLiteral("literal");
+    case TParamType::reference:
+        return QStringLiteral("reference");
+    case TParamType::list:
+        return QStringLiteral("list");
+    case TParamType::global:
+        return QStringLiteral("global");
+    case TParamType::empty:
+        return QStringLiteral("empty");
+    case TParamType::stream:
+        return QStringLiteral("stream");
+    case TParamType::undefined:
+        return QStringLiteral("undefined");
     }
     return QStringLiteral("unknown");
 }
@@ -48,8 +62,9 @@ void TMult::Set(const QString& subscript, const QString& value) {
         FItems.append({subscript, value});
         return;
     }
-    auto pos = std::lower_bound(FItems.begin(), FItems.end(), subscript,
-                                [](const QPair<QString, QString>& p, const QString& s) { return p.first < s; });
+    auto pos =
+        std::lower_bound(FItems.begin(), FItems.end(), subscript,
+                         [](const QPair<QString, QString>& p, const QString& s) { return p.first < s; });
     FItems.insert(pos, {subscript, value});
     Reindex();
 }
@@ -65,7 +80,8 @@ QString TMult::OwnerPath() const {
 QString TMult::Get(const QString& subscript) const {
     auto it = FIndex.constFind(subscript);
     if (it == FIndex.constEnd())
-        throw ETessalineError(OwnerPath() + QLatin1Char('[') + subscript + QStringLiteral("]\r\nis undefined"));
+        throw ETessalineError(OwnerPath() + QLatin1Char('[') + subscript +
+                              QStringLiteral("]\r\nis undefined"));
     return FItems[it.value()].second;
 }
 
@@ -80,7 +96,9 @@ void TMult::SetSorted(bool sorted) {
     FSorted = sorted;
 }
 
-int TMult::Position(const QString& subscript) const { return FIndex.value(subscript, -1); }
+int TMult::Position(const QString& subscript) const {
+    return FIndex.value(subscript, -1);
+}
 
 QString TMult::Subscript(int position) const {
     if (position < 0 || position >= FItems.size())

@@ -334,7 +334,8 @@ void TProgressNotes::SignNote() {
 void TProgressNotes::OfferPendingConsults() {
     if (FState.ClinicParameters.ConsultsEnabled == 0)
         return;
-    const QStringList reply = notecalls::PendingConsults(FState.PatientId, FState.ClinicParameters.ConsultService);
+    const QStringList reply =
+        notecalls::PendingConsults(FState.PatientId, FState.ClinicParameters.ConsultService);
     const bool pending = !reply.isEmpty() && reply.first() != QLatin1String("0");
     if (pending)
         lbxConsult->SetItems(reply);

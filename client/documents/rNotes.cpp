@@ -78,18 +78,18 @@ QStringList PendingConsults(const QString& patientId, const QString& service) {
 }
 
 QString NoteConsultLink(const QString& noteId) {
-    CallRemote(R(rpc::GetsEntryData), {ListParam({QStringLiteral("\"FIELDS\""), QStringLiteral("\"FILE\""),
-                                                  QStringLiteral("\"FLAGS\""), QStringLiteral("\"IENS\"")},
-                                                 {QStringLiteral("1405"), QStringLiteral("8925"),
-                                                  QStringLiteral("I"), noteId})});
+    CallRemote(R(rpc::GetsEntryData),
+               {ListParam({QStringLiteral("\"FIELDS\""), QStringLiteral("\"FILE\""),
+                           QStringLiteral("\"FLAGS\""), QStringLiteral("\"IENS\"")},
+                          {QStringLiteral("1405"), QStringLiteral("8925"), QStringLiteral("I"), noteId})});
     return FirstLine();
 }
 
 QString LinkNoteToConsult(const QString& noteId, const QString& consult) {
-    CallRemote(R(rpc::Filer), {QStringLiteral("EDIT"),
-                               ListParam({QStringLiteral("(1)")},
-                                         {QStringLiteral("8925^1405^") + noteId + QLatin1Char('^') + consult +
-                                          QStringLiteral(";JXV(123,")})});
+    CallRemote(R(rpc::Filer),
+               {QStringLiteral("EDIT"),
+                ListParam({QStringLiteral("(1)")}, {QStringLiteral("8925^1405^") + noteId + QLatin1Char('^') +
+                                                    consult + QStringLiteral(";JXV(123,")})});
     return FirstLine();
 }
 

@@ -3,11 +3,11 @@
 #include "rEncounter.h"
 
 #include "fHeader.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "fQEV.h"
 #include "fQWControls.h"
 #include "mVisitRelatedGui.h"
+#include "uProgramState.h"
+#include "uShell.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

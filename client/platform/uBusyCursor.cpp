@@ -18,11 +18,15 @@ TBusyCursor::~TBusyCursor() {
         Handler()(false);
 }
 
-void TBusyCursor::SetHandler(std::function<void(bool)> handler) { Handler() = std::move(handler); }
+void TBusyCursor::SetHandler(std::function<void(bool)> handler) {
+    Handler() = std::move(handler);
+}
 
 void TBusyCursor::RestoreDefault() {
     if (Handler())
         Handler()(false);
 }
 
-bool TBusyCursor::Busy() { return g_depth > 0; }
+bool TBusyCursor::Busy() {
+    return g_depth > 0;
+}

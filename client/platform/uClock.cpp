@@ -7,6 +7,10 @@ QDateTime& Fixed() {
 }
 } // namespace
 
-QDateTime TClock::Now() { return Fixed().isValid() ? Fixed() : QDateTime::currentDateTime(); }
+QDateTime TClock::Now() {
+    return Fixed().isValid() ? Fixed() : QDateTime::currentDateTime();
+}
 
-void TClock::SetFixed(const QDateTime& now) { Fixed() = now; }
+void TClock::SetFixed(const QDateTime& now) {
+    Fixed() = now;
+}

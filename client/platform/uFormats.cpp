@@ -5,7 +5,9 @@ TWorkstationFormats& TWorkstationFormats::Instance() {
     return formats;
 }
 
-TWorkstationFormats::TWorkstationFormats() { SetLocale(QLocale::system()); }
+TWorkstationFormats::TWorkstationFormats() {
+    SetLocale(QLocale::system());
+}
 
 void TWorkstationFormats::SetLocale(const QLocale& locale) {
     FLocale = locale;

@@ -77,7 +77,6 @@ signals:
     void diagnosisCodeChanged(const QString& code);
 
 public:
-
     // Header controls of this area (the boxes themselves belong to the main window).
     QLineEdit* edtICD9 = nullptr;
     QLabel* lblIndication = nullptr;

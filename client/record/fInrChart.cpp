@@ -17,8 +17,8 @@
 #include <QHelpEvent>
 #include <QLineSeries>
 #include <QPen>
-#include <QTimeZone>
 #include <QPointer>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>

@@ -21,12 +21,12 @@ struct TRestoredVisit {
 };
 
 struct TLoadedRecord {
-    TAcData AcData;      // the whole "PLOV1 ACDATA" reply
-    QString LastEntry;   // the last flowsheet entry line ("" when none)
+    TAcData AcData;           // the whole "PLOV1 ACDATA" reply
+    QString LastEntry;        // the last flowsheet entry line ("" when none)
     bool EntryHasLab = false; // the last entry names a laboratory
     bool ClinicLab = false;   // ... and it is the clinic's own
     QString LabLocation;      // outside-lab defaults from the last entry
-    QString LabPhone;    // kept for the outside-lab page's phone and fax
+    QString LabPhone;         // kept for the outside-lab page's phone and fax
     QString LabFax;
     QString DrawTimingText; // piece 13 of the last entry
     QString SixYearInrList; // sent with "PLOV1 OUTINR"

@@ -3,14 +3,14 @@
 #include "fAccess.h"
 #include "fDoseAdvice.h"
 #include "fFieldEvents.h"
-#include "fRequiredField.h"
-#include "uProgramState.h"
-#include "uShell.h"
 #include "fQWControls.h"
+#include "fRequiredField.h"
 #include "mDosing.h"
 #include "uFormats.h"
 #include "uMessageBox.h"
 #include "uPieces.h"
+#include "uProgramState.h"
+#include "uShell.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

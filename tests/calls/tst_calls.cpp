@@ -237,7 +237,8 @@ private slots:
                  qPrintable(r[1]));
         QVERIFY2(r[1].section(QStringLiteral("\r\n"), 1).startsWith(QStringLiteral("Run time:00:00:")),
                  qPrintable(r[1]));
-        QCOMPARE(r[1].section(QStringLiteral("\r\n"), 1).size(), QStringLiteral("Run time:00:00:00.000").size());
+        QCOMPARE(r[1].section(QStringLiteral("\r\n"), 1).size(),
+                 QStringLiteral("Run time:00:00:00.000").size());
         QCOMPARE(r.mid(2, 4), (QStringList{QStringLiteral(" "), kParams, QStringLiteral("literal\tA"),
                                            QStringLiteral("list\t")}));
         QCOMPARE(r[6], QStringLiteral("\t(1)=a"));

@@ -1,12 +1,12 @@
 // The complication report filed on its own ("PLOV3 COMPENT") against tolvad
 // running in-process: what is accepted shows in the next flowsheet, what is
 // refused leaves nothing on file.
-#include "uSignedOnClient.h"
 #include "mFlowsheet.h"
 #include "rRoutines.h"
 #include "uCompSeed.h"
 #include "uRecordDates.h"
 #include "uRoutines.h"
+#include "uSignedOnClient.h"
 #include "uTestRegistry.h"
 #include "uTolvadInProcess.h"
 

@@ -264,7 +264,8 @@ class TestVisitAgainstTolvad : public QObject {
         TDosingArea& d = *w.Dosing;
         d.btnDD->click();
         // Typed as the user types it, with the workstation's decimal separator.
-        Type(d.edtCT[1], QString(tablets).replace(QLatin1Char('.'), TWorkstationFormats::Instance().DecimalSeparator()));
+        Type(d.edtCT[1],
+             QString(tablets).replace(QLatin1Char('.'), TWorkstationFormats::Instance().DecimalSeparator()));
         d.btnDD->click();
     }
 
@@ -843,25 +844,26 @@ private slots:
         QVERIFY2(!words.isEmpty(), qPrintable(pdf));
         const QString given = probe.PatientName(patient).section(QLatin1Char(','), 1);
         const QString family = probe.PatientName(patient).section(QLatin1Char(','), 0, 0);
-        QStringList expected{w->State().LetterName,
-                             given + QLatin1Char(' ') + family,
-                             QStringLiteral("Your last INR was ") + wire::ToShown(QStringLiteral("3.4")) +
-                                 QStringLiteral(" taken on ") + LongDate(kToday),
-                             hold.simplified(),
-                             QStringLiteral("Keep eating greens as you usually do."),
-                             QStringLiteral("using a 5 mg tablet"),
-                             QStringLiteral("1½"),
-                             LongDate(kNextWeek) + QStringLiteral(" at 08:30 AM."),
-                             QStringLiteral("TOLVA MEDICAL CENTER"),
-                             QStringLiteral("Tolva Medical Center"),
-                             QStringLiteral("1200 Harbor Road, Building 3"),
-                             QStringLiteral("Springfield, OR 97477"),
-                             QStringLiteral("(541) 555-0100"),
-                             QStringLiteral("FAX: (541) 555-0101"),
-                             QStringLiteral("or call Toll-free: (800) 555-0199"),
-                             QStringLiteral("Maria Andersen, MD"),
-                             QStringLiteral("Director, Anticoagulation Clinic"),
-                             TWorkstationFormats::Instance().Locale().toString(kToday, QStringLiteral("MMMM dd, yyyy"))};
+        QStringList expected{
+            w->State().LetterName,
+            given + QLatin1Char(' ') + family,
+            QStringLiteral("Your last INR was ") + wire::ToShown(QStringLiteral("3.4")) +
+                QStringLiteral(" taken on ") + LongDate(kToday),
+            hold.simplified(),
+            QStringLiteral("Keep eating greens as you usually do."),
+            QStringLiteral("using a 5 mg tablet"),
+            QStringLiteral("1½"),
+            LongDate(kNextWeek) + QStringLiteral(" at 08:30 AM."),
+            QStringLiteral("TOLVA MEDICAL CENTER"),
+            QStringLiteral("Tolva Medical Center"),
+            QStringLiteral("1200 Harbor Road, Building 3"),
+            QStringLiteral("Springfield, OR 97477"),
+            QStringLiteral("(541) 555-0100"),
+            QStringLiteral("FAX: (541) 555-0101"),
+            QStringLiteral("or call Toll-free: (800) 555-0199"),
+            QStringLiteral("Maria Andersen, MD"),
+            QStringLiteral("Director, Anticoagulation Clinic"),
+            TWorkstationFormats::Instance().Locale().toString(kToday, QStringLiteral("MMMM dd, yyyy"))};
         for (const char* name : {"lblSadr1", "lblSadr2", "lblSadr3", "lblCSZ"})
             if (!Ctl<QLabel>(*w, name)->text().trimmed().isEmpty())
                 expected << Ctl<QLabel>(*w, name)->text().simplified();
@@ -928,17 +930,18 @@ private slots:
 
         const QString words = PdfWords(pdf);
         QVERIFY2(!words.isEmpty(), qPrintable(pdf));
-        QStringList expected{w->State().LetterName,
-                             LongDate(kToday),
-                             LongDate(kNextWeek) + QStringLiteral(" at 08:30 AM."),
-                             QStringLiteral("We missed you at your INR draw this morning."),
-                             QStringLiteral("Please keep your new appointment."),
-                             QStringLiteral("TOLVA MEDICAL CENTER"),
-                             QStringLiteral("1200 Harbor Road, Building 3"),
-                             QStringLiteral("FAX: (541) 555-0101"),
-                             QStringLiteral("(541) 555-0100"),
-                             QStringLiteral("Maria Andersen, MD"),
-                             TWorkstationFormats::Instance().Locale().toString(kToday, QStringLiteral("MMMM dd, yyyy"))};
+        QStringList expected{
+            w->State().LetterName,
+            LongDate(kToday),
+            LongDate(kNextWeek) + QStringLiteral(" at 08:30 AM."),
+            QStringLiteral("We missed you at your INR draw this morning."),
+            QStringLiteral("Please keep your new appointment."),
+            QStringLiteral("TOLVA MEDICAL CENTER"),
+            QStringLiteral("1200 Harbor Road, Building 3"),
+            QStringLiteral("FAX: (541) 555-0101"),
+            QStringLiteral("(541) 555-0100"),
+            QStringLiteral("Maria Andersen, MD"),
+            TWorkstationFormats::Instance().Locale().toString(kToday, QStringLiteral("MMMM dd, yyyy"))};
         for (const char* name : {"lblSadr1", "lblCSZ"})
             expected << Ctl<QLabel>(*w, name)->text().simplified();
         for (const QString& e : expected)

@@ -147,7 +147,8 @@ private slots:
         QVERIFY(!o.E->gbxEdit->isHidden());
         QVERIFY(!o.F->stgAC->isEnabled());
         QCOMPARE(o.E->gbxEdit->title(),
-                 QStringLiteral("EDIT MODE - ") + TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 5, 1)));
+                 QStringLiteral("EDIT MODE - ") +
+                     TWorkstationFormats::Instance().FormatShortDate(QDate(2024, 5, 1)));
         QCOMPARE(o.E->dtpEdit->date(), QDate(2024, 5, 1));
         QCOMPARE(o.E->edtEditINR->text(), QStringLiteral("2.2"));
         QCOMPARE(o.E->edtTWD->text(), QStringLiteral("35"));

@@ -12,7 +12,8 @@
 namespace {
 bool g_missed = false;
 
-void Poll(std::shared_ptr<TDialogDriver::TAction> action, std::shared_ptr<QElapsedTimer> clock, int timeoutMs) {
+void Poll(std::shared_ptr<TDialogDriver::TAction> action, std::shared_ptr<QElapsedTimer> clock,
+          int timeoutMs) {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal->isVisible()) {
         (*action)(modal);
@@ -58,5 +59,9 @@ void TDialogDriver::Click(QWidget* dialog, const QString& name) {
         qWarning("TDialogDriver: no button %s", qPrintable(name));
 }
 
-bool TDialogDriver::Missed() { return g_missed; }
-void TDialogDriver::ResetMissed() { g_missed = false; }
+bool TDialogDriver::Missed() {
+    return g_missed;
+}
+void TDialogDriver::ResetMissed() {
+    g_missed = false;
+}

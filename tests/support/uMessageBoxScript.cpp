@@ -3,8 +3,8 @@
 #include <QtTest>
 
 TMessageBoxScript::TMessageBoxScript() {
-    FPrevious = SetMessageBoxHandler(
-        [this](const QString& t, const QString& c, int f) { return Answer(t, c, f); });
+    FPrevious =
+        SetMessageBoxHandler([this](const QString& t, const QString& c, int f) { return Answer(t, c, f); });
 }
 
 TMessageBoxScript::~TMessageBoxScript() {

@@ -19,7 +19,8 @@ public:
 
     // Expects a box whose caption equals caption (and whose text contains textPart
     // when given); answers with answer.
-    TMessageBoxScript& Expect(const QString& caption, int answer = mb::IDOK, const QString& textPart = QString());
+    TMessageBoxScript& Expect(const QString& caption, int answer = mb::IDOK,
+                              const QString& textPart = QString());
     // Any number of boxes with this caption are answered, none required.
     TMessageBoxScript& Allow(const QString& caption, int answer = mb::IDOK);
 

@@ -1,13 +1,13 @@
 // The Utilities tab against the scripted broker server: the three clinic
 // queries, the record unlock panel and the hover help.
+#include "fAccess.h"
 #include "fClinicSettings.h"
 #include "fComplications.h"
-#include "fNewEntry.h"
-#include "fOutsideLab.h"
 #include "fDosing.h"
 #include "fHeader.h"
-#include "fAccess.h"
 #include "fMain.h"
+#include "fNewEntry.h"
+#include "fOutsideLab.h"
 #include "fPageControl.h"
 #include "fQWControls.h"
 #include "fUtilities.h"

@@ -91,11 +91,18 @@ TfrmVoviradudiror::TfrmVoviradudiror(TStartup startup, QWidget* splash) : FSplas
     const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
     resize(qMin(1280, avail.width() - 40), qMin(700, avail.height() - 60));
 
-    auto* central = new QWidget(this);
+    // The window never grows past the screen: when a page needs more room than the
+    // window has (an open letter panel on a small screen), the window's content scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbxMain"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* central = new QWidget;
     central->setObjectName(QStringLiteral("pnlMain"));
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
-    setCentralWidget(central);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
 
     FHeader = new THeader(this);
     CreatePages();

@@ -83,8 +83,10 @@ TFlowsheetArea::TFlowsheetArea(IShell& shell, IPeers& peers)
     // The widths suit a small dialog font; a larger font widens a column just
     // enough for a full date and for its header, so nothing is cut off.
     const QFontMetrics fm(stgAC->font());
-    const QStringList widest{QStringLiteral("00/00/0000"), QStringLiteral("00.0"),
-                             QStringLiteral("Pt Notice"), QStringLiteral("000.0"), QStringLiteral("Comp")};
+    // The date column fits a wide date in the workstation's format ("28 Sep 2026", say).
+    const QStringList widest{TWorkstationFormats::Instance().FormatShortDate(QDate(2026, 9, 28)),
+                             QStringLiteral("00.0"), QStringLiteral("Pt Notice"), QStringLiteral("000.0"),
+                             QStringLiteral("Comp")};
     int total = 0;
     for (int c = 0; c < kColumns; ++c) {
         const int w = std::max(kWidths[c], fm.horizontalAdvance(widest[c]) + 12);

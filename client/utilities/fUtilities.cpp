@@ -222,6 +222,8 @@ TUtilitiesArea::TUtilitiesArea(IShell& shell) : QObject(shell.Window()), FMain(s
     top->addWidget(pnlPtLookUp, 0, Qt::AlignTop);
     top->addStretch(1);
     pageLayout->addLayout(top);
+    // While no result shows, the tools stay at the top instead of spreading over the page.
+    pageLayout->setAlignment(top, Qt::AlignTop);
     pageLayout->addWidget(pnlXPC);
     pageLayout->addWidget(pnlCount);
     pageLayout->addWidget(pnlLTF);

@@ -187,7 +187,7 @@ TDosingArea::TDosingArea(IShell& shell) : QObject(shell.Window()), FMain(shell),
     side->addWidget(ckbTWD);
     side->addStretch(1);
     auto* row = new QHBoxLayout;
-    row->addWidget(gbxDailyDosing);
+    row->addWidget(gbxDailyDosing, 0, Qt::AlignTop);
     row->addLayout(side);
     FAdvice = new TDoseAdvicePanel(page);
     row->addWidget(FAdvice, 0, Qt::AlignTop);
